@@ -1,0 +1,37 @@
+# juce_headers: the JUCE module headers with the definitions a JUCE module build uses, and no
+# module sources. The engine compiles against it so that it carries no copy of JUCE of its own.
+add_library(juce_headers INTERFACE)
+target_include_directories(juce_headers INTERFACE ${JUCE_MODULES_DIR})
+target_compile_definitions(juce_headers INTERFACE
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    $<IF:$<CONFIG:DEBUG>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
+    JUCE_MODULE_AVAILABLE_juce_core=1
+    JUCE_MODULE_AVAILABLE_juce_audio_basics=1
+    JUCE_STANDALONE_APPLICATION=0)
+
+# Options every JUCE build of ours uses: Debian's package strips the bundled codecs and libraries.
+set(SAMPLER_JUCE_DEFINITIONS
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_USE_XRANDR=1
+    JUCE_USE_XINERAMA=1)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SAMPLER_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib freetype2 fontconfig)
+
+# juce_runtime: the JUCE modules the engine needs at run time, compiled once for the programs that
+# link the engine without a plug-in wrapper (tests, benchmarks, fuzz targets).
+add_library(juce_runtime STATIC)
+target_link_libraries(juce_runtime
+    PRIVATE juce::juce_core juce::juce_audio_basics
+    PUBLIC juce::juce_recommended_config_flags Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(juce_runtime PUBLIC ${SAMPLER_JUCE_DEFINITIONS} JUCE_STANDALONE_APPLICATION=0)
+target_compile_definitions(juce_runtime INTERFACE $<TARGET_PROPERTY:juce_runtime,COMPILE_DEFINITIONS>)
+target_include_directories(juce_runtime INTERFACE $<TARGET_PROPERTY:juce_runtime,INCLUDE_DIRECTORIES>)

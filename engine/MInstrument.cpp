@@ -1,0 +1,4 @@
+#include "engine/MInstrument.h"
+
+MInstrument::MInstrument() = default;
+MInstrument::~MInstrument() = default;

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs every test: the release build (unit tests and the built plug-ins in the headless host), the
+# unit tests under AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer, and
+# each fuzz target for a bounded number of inputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+build() { # build-dir, cmake options...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+}
+run() { # build-dir, ctest options...
+    local dir=$1
+    shift
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+}
+
+build build -DCMAKE_BUILD_TYPE=Release
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs"
+
+build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_BUILD_PLUGINS=OFF -DSAMPLER_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan
+
+build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_BUILD_PLUGINS=OFF -DSAMPLER_SANITIZE=thread
+TSAN_OPTIONS=halt_on_error=1 run build-tsan
+
+CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_BUILD_PLUGINS=OFF \
+    -DSAMPLER_BUILD_TESTS=OFF -DSAMPLER_BUILD_FUZZ=ON
+run build-fuzz
