@@ -13,14 +13,16 @@ build() { # build-dir, cmake options...
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
 }
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
 run() { # build-dir, ctest options...
     local dir=$1
     shift
-    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" | tee -a "$summary"
 }
 
 build build -DCMAKE_BUILD_TYPE=Release
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs" | tee -a "$summary"
 
 build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_BUILD_PLUGINS=OFF -DSAMPLER_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan
@@ -31,3 +33,7 @@ TSAN_OPTIONS=halt_on_error=1 run build-tsan
 CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_BUILD_PLUGINS=OFF \
     -DSAMPLER_BUILD_TESTS=OFF -DSAMPLER_BUILD_FUZZ=ON
 run build-fuzz
+
+# One closing line over every configuration.
+awk '/tests passed, [0-9]+ tests? failed out of/ { failed += $4; total += $NF }
+     END { printf "all configurations: %d passed, %d failed\n", total - failed, failed }' "$summary"
