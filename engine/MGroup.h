@@ -3,6 +3,7 @@
 #include "engine/MGroupParams.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,7 +70,7 @@ public:
     std::int32_t stackIndex = 0;
 
 private:
-    using ZoneMap = std::array<std::vector<MZone*>, mapSize * mapSize>;
+    using ZoneMap = std::array<std::vector<MZone*>, static_cast<std::size_t>(mapSize) * mapSize>;
 
     bool coversGroupRange(int note, int velocity) const;
     void insertIntoMap(MZone* zone);

@@ -27,8 +27,9 @@ void stopStreamThread();
 void registerThreadClient(ZRKThreadClient* client);
 void unregisterThreadClient(ZRKThreadClient* client);
 
-// Any thread, the audio thread included: one wake-up of the streaming thread. Never blocks; returns
-// false when the release is dropped (999 outstanding, or no thread running).
+// Any thread, the audio thread included, on behalf of a live engine (the semaphore exists exactly
+// while an engine does): one wake-up of the streaming thread. Never blocks; returns false when the
+// release is dropped (999 outstanding) or no engine exists.
 bool signalStreamThread();
 
 // Any thread; for tests and diagnostics.

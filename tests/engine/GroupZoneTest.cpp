@@ -274,14 +274,14 @@ TEST_F(GroupTest, ZonesTakeTheSampleModeOfTheEngine)
     engine.params.streamingEnabled = 0;
     engine.params.stream16Bit = 0;
     engine.params.streamBufferLength = 2048;
-    MZone zone(engine);
-    EXPECT_FALSE(zone.isStreamingZone());
-    EXPECT_FALSE(zone.uses16BitSamples());
-    EXPECT_EQ(zone.getStreamBufferLength(), 2048);
-    EXPECT_FALSE(zone.isLoaded());
-    EXPECT_EQ(zone.getGroup(), nullptr);
-    EXPECT_EQ(zone.getInt16Samples(), nullptr);
-    EXPECT_EQ(zone.getFloatSamples(), nullptr);
+    auto zone = std::make_unique<MZone>(engine);
+    EXPECT_FALSE(zone->isStreamingZone());
+    EXPECT_FALSE(zone->uses16BitSamples());
+    EXPECT_EQ(zone->getStreamBufferLength(), 2048);
+    EXPECT_FALSE(zone->isLoaded());
+    EXPECT_EQ(zone->getGroup(), nullptr);
+    EXPECT_EQ(zone->getInt16Samples(), nullptr);
+    EXPECT_EQ(zone->getFloatSamples(), nullptr);
 }
 
 TEST_F(GroupTest, DeleteZonesEmptiesGroupAndMap)

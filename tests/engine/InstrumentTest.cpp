@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,14 @@ public:
     int activeGroupChanges = 0;
     int parameterChanges = 0;
 };
+
+// The stored bytes of a settings block.
+std::array<std::uint8_t, sizeof(MInstrumentParams)> bytesOf(const MInstrumentParams& params)
+{
+    std::array<std::uint8_t, sizeof(MInstrumentParams)> bytes {};
+    std::memcpy(bytes.data(), &params, sizeof params);
+    return bytes;
+}
 
 std::vector<std::string> activeGroupNames(MInstrument& engine)
 {
@@ -113,7 +122,7 @@ TEST(Instrument, ClearRemovesTheInstrumentButKeepsSettingsTextsLayoutAndPool)
     EXPECT_TRUE(engine.infoText.empty());
     EXPECT_TRUE(engine.extraStrings.empty());
 
-    EXPECT_EQ(std::memcmp(&engine.params, &before, sizeof before), 0);
+    EXPECT_EQ(bytesOf(engine.params), bytesOf(before));
     EXPECT_EQ(engine.instrumentName, "Piano");
     EXPECT_EQ(engine.instrumentVendor, "Someone");
     EXPECT_EQ(engine.layoutXml, "<player/>");
@@ -162,7 +171,7 @@ TEST(Instrument, SetDefaultParamsWritesDefaultsAndLeavesKeptFields)
     engine.setDelegate(&delegate);
     engine.setDefaultParams();
 
-    EXPECT_EQ(std::memcmp(&engine.params, &expected, sizeof expected), 0);
+    EXPECT_EQ(bytesOf(engine.params), bytesOf(expected));
     EXPECT_EQ(engine.instrumentName, "Untitled");
     EXPECT_EQ(engine.instrumentVendor, "Quendalis");
     EXPECT_TRUE(engine.backgroundImage.empty());

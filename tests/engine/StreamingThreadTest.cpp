@@ -1,5 +1,8 @@
 #include "engine/StreamingThread.h"
+#include "engine/MDSVoice.h"
 #include "engine/MInstrument.h"
+
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -86,36 +89,48 @@ TEST(StreamingThread, EveryWakeUpCallsEveryRegisteredClient)
     EXPECT_EQ(a.callCount(), callsOfA); // once unregistered, never called again
 }
 
-// Engines appear and disappear on several threads while the streaming thread is woken all along;
-// the thread is started and stopped in step and every engine is served or skipped safely.
+// Engines appear and disappear on several threads, each waking the streaming thread through its
+// voices while it lives: the thread is started and stopped in step and every engine is served or
+// skipped safely.
 TEST(StreamingThread, SurvivesEnginesCreatedAndDestroyedConcurrently)
 {
-    std::atomic<bool> stop{false};
-    std::thread signaller(
-        [&]
-        {
-            while (!stop.load())
-            {
-                signalStreamThread();
-                std::this_thread::yield();
-            }
-        });
     auto churn = []
     {
         for (int i = 0; i < 4; ++i)
         {
             MInstrument engine;
             EXPECT_TRUE(isStreamThreadRunning());
+            auto* voice = dynamic_cast<MDSVoice*>(engine.getVoice(0));
+            ASSERT_NE(voice, nullptr);
+            for (int request = 0; request < 50; ++request)
+                voice->requestRefill(request % 2);
         }
     };
     std::vector<std::thread> threads;
+    threads.reserve(3);
     for (int t = 0; t < 3; ++t)
         threads.emplace_back(churn);
     for (auto& thread : threads)
         thread.join();
-    stop = true;
-    signaller.join();
 
     EXPECT_EQ(getEngineInstanceCount(), 0);
     EXPECT_FALSE(isStreamThreadRunning());
+}
+
+TEST(StreamingThread, RefillRequestsWakeTheThreadWithoutAllocating)
+{
+    MInstrument engine;
+    auto* voice = dynamic_cast<MDSVoice*>(engine.getVoice(0));
+    ASSERT_NE(voice, nullptr);
+    CountingClient client;
+    registerThreadClient(&client);
+    {
+        test_support::ScopedAllocationCounter allocations;
+        voice->requestRefill(1);
+        EXPECT_EQ(allocations.allocations(), 0);
+    }
+    EXPECT_EQ(voice->getPendingRefills(), 1);
+    EXPECT_EQ(voice->getRequestedHalf(), 1);
+    EXPECT_TRUE(client.waitForCalls(1));
+    unregisterThreadClient(&client);
 }
