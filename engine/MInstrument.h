@@ -147,6 +147,8 @@ public:
     float getTempo() const { return tempoBpm; }
     int getBeatsPerBar() const { return beatsPerBar; }
     bool isStopping() const { return stopping.load(std::memory_order_acquire); }
+    // Any thread: the instrument LFO's settings (stepping it is the render's).
+    const MLFO& getInstrumentLfo() const { return instrumentLfo; }
 
     // Streaming thread. Skips an engine that is being destroyed or whose groups, zones or voices are
     // being rebuilt.

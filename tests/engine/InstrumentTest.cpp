@@ -35,7 +35,7 @@ public:
 // The stored bytes of a settings block.
 std::array<std::uint8_t, sizeof(MInstrumentParams)> bytesOf(const MInstrumentParams& params)
 {
-    std::array<std::uint8_t, sizeof(MInstrumentParams)> bytes {};
+    std::array<std::uint8_t, sizeof(MInstrumentParams)> bytes{};
     std::memcpy(bytes.data(), &params, sizeof params);
     return bytes;
 }
@@ -418,4 +418,25 @@ TEST(Instrument, UpdateParamsSetsGainAndPanAndNotifies)
     engine.params.volume = -119.0f;
     engine.updateParams();
     EXPECT_NEAR(engine.getMasterGainTarget(), 0.0000011f, 0.0000001f);
+}
+
+// The LFO takes its rate and shape at updateParams; a sample-rate change stores the new rate but the
+// increment follows only at the next updateParams.
+TEST(Instrument, LfoFollowsSettingsAndSampleRateAsDerivedValues)
+{
+    MInstrument engine;
+    EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), 292174u);
+    engine.setSampleRate(48000.0f);
+    EXPECT_EQ(engine.getInstrumentLfo().getSampleRate(), 48000.0f);
+    EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), 292174u);
+    engine.updateParams();
+    EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), 268435u);
+
+    engine.setSampleRate(0.0f);
+    EXPECT_EQ(engine.getInstrumentLfo().getSampleRate(), 44100.0f);
+    engine.params.lfoRate = 6.0f;
+    engine.updateParams();
+    MLFO reference;
+    reference.setFrequency(6.0f);
+    EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), reference.getIncrement());
 }

@@ -1,5 +1,6 @@
 #include "engine/MInstrument.h"
 #include "engine/PublishedBiquadDesign.h"
+#include "engine/RelaxedAccess.h"
 
 #include "tests/support/AllocationCounter.h"
 
@@ -48,6 +49,40 @@ TEST(MasterFilter, StaysStableAtLowRatesAndOutOfRangeCutoffs)
         engine.params.filterCutoff = c.cutoff;
         engine.updateParams();
         EXPECT_TRUE(staysFinite(engine, 20000));
+    }
+}
+
+// The cutoff setting maps to 20 + 19980 x value Hz, cut to whole Hz, designed at the engine's rate
+// with Q 1; a later sample-rate change keeps the design until the next updateParams.
+TEST(MasterFilter, DesignFollowsCutoffTypeAndRate)
+{
+    struct Case
+    {
+        int type;
+        float cutoff;
+        double frequency;
+    };
+    const Case cases[] = {{1, 1.0f, 20000.0}, {1, 0.5f, 10010.0}, {2, 0.0f, 20.0}, {1, 0.3f, 6014.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cutoff);
+        MInstrument engine;
+        engine.setSampleRate(96000.0f);
+        engine.params.filterType = c.type;
+        engine.params.filterCutoff = c.cutoff;
+        engine.updateParams();
+        engine.setSampleRate(44100.0f);
+
+        MBiquadSection reference{};
+        designBiquad(reference, static_cast<MBiquadType>(c.type - 1), c.frequency, 96000.0, 1.0, 0.0);
+        for (int i = 0; i < 64; ++i)
+        {
+            float left = i == 0 ? 1.0f : 0.0f;
+            float right = i == 1 ? -0.5f : 0.0f;
+            const float expected = reference.process(left);
+            engine.applyMasterFilter(left, right);
+            ASSERT_EQ(left, expected) << i;
+        }
     }
 }
 
@@ -123,4 +158,32 @@ TEST(PublishedBiquadDesign, ReaderNeverSeesATornDesign)
     EXPECT_EQ(torn, 0);
     EXPECT_TRUE(matches(designs[0]) || matches(designs[1]));
     EXPECT_FALSE(published.takeLatest(section)); // nothing newer since
+}
+
+// updateParams may run on several threads at once while the audio thread filters: no races, and once
+// the changes stop the filter runs finite and bounded on the last design. (Switching designs every
+// few samples is itself a time-varying filter whose output may swing, so only the end is checked.)
+TEST(MasterFilter, ConcurrentUpdatesWhileFiltering)
+{
+    MInstrument engine;
+    relaxedStore(engine.params.filterType, 1);
+    engine.updateParams();
+
+    std::atomic<int> writersDone{0};
+    auto writer = [&](float cutoff)
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            relaxedStore(engine.params.filterCutoff, (i % 2) == 0 ? cutoff : 1.0f - cutoff);
+            engine.updateParams();
+        }
+        ++writersDone;
+    };
+    std::thread a(writer, 0.1f), b(writer, 0.9f);
+    while (writersDone.load() < 2)
+        staysFinite(engine, 64);
+    a.join();
+    b.join();
+    staysFinite(engine, 2000);
+    EXPECT_TRUE(staysFinite(engine, 2000));
 }
