@@ -40,7 +40,11 @@ public:
     static constexpr int engineVersion = 21003;
     static constexpr int midiTableSize = 128;
 
+    // Any thread, field by field through relaxedLoad / relaxedStore (the render reads it every sample);
+    // whole-block copies only while processing is suspended. Follow a write with updateParams.
     MInstrumentParams params{};
+    // Texts and skin data: written by the job thread while processing is suspended, read by the
+    // message thread (editor) when no load runs.
     std::string instrumentName;
     std::string instrumentVendor;
     std::vector<std::uint8_t> backgroundImage; // raw image bytes from the instrument file
