@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -92,6 +93,32 @@ TEST_F(GroupTest, MapListsOverlappingZonesInListOrder)
     EXPECT_EQ(group->getZone(2), soft);
     EXPECT_EQ(group->getZone(5), nullptr);
     EXPECT_EQ(soft->getGroup(), group);
+}
+
+// Many overlapping zones entered one by one give exactly the map of a full rebuild, every cell in
+// zone-list order.
+TEST_F(GroupTest, IncrementalMapEqualsAFullRebuild)
+{
+    std::mt19937 generator(20261212);
+    std::uniform_int_distribution<int> value(-10, 137);
+    std::vector<MZone*> added;
+    for (int i = 0; i < 40; ++i)
+        added.push_back(addZone({value(generator), value(generator), value(generator), value(generator)}));
+
+    const auto incremental = mapCells();
+    group->rebuildZoneMap();
+    EXPECT_EQ(mapCells(), incremental);
+
+    for (int note = 0; note < 128; note += 7)
+        for (int velocity = 0; velocity < 128; velocity += 5)
+        {
+            std::vector<MZone*> expected;
+            for (MZone* zone : added)
+                if (note >= zone->params.lowKey && note <= zone->params.highKey &&
+                    velocity >= zone->params.lowVelocity && velocity <= zone->params.highVelocity)
+                    expected.push_back(zone);
+            EXPECT_EQ(group->getZonesAt(note, velocity), expected) << note << " " << velocity;
+        }
 }
 
 TEST_F(GroupTest, StackWalksTheCellAndRestarts)
