@@ -9,7 +9,7 @@ public:
     // Message thread, processing suspended.
     void prepare(double /*sampleRate*/) {}
     // Any thread.
-    void setTempo(float /*bpm*/) {}
+    void setTempo(float /*bpm*/, int /*beatsPerBar*/) {}
     // Any thread that changed the settings block.
     void setParameters(MInstrumentParams& /*params*/) {}
     // Audio thread: one stereo sample, in place.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/MVoice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class MInstrument;
+
+// A voice that plays a streamed sample: the zone's head first, then two half-buffers of one block
+// each, which the streaming thread refills from disk while the voice plays the other half. Each half
+// holds streamBufferLength frames of two values, 16-bit integers or floats by the instrument's
+// setting, whatever the sample's channel count.
+class MDSVoice : public MVoice
+{
+public:
+    // Job or message thread, while the pool is built.
+    MDSVoice() = default;
+    // Job or message thread, while the pool is rebuilt or the engine destroyed.
+    ~MDSVoice() override = default;
+
+    // Job or message thread, while the pool is built: two zero-filled halves sized from the in-use
+    // settings (int16 when stream16Bit is nonzero, else float). A length below 1 allocates nothing.
+    void allocateStreamBuffers(const MInstrument& instrument);
+
+    // Audio thread: asks the streaming thread to refill `half` (0 or 1; -1 for both). Never blocks;
+    // a release past the semaphore's maximum is dropped and served at a later wake-up.
+    void requestRefill(int half);
+
+    // Any thread: what the pool was built with.
+    std::int32_t getHalfLength() const { return halfLength; }
+    bool hasInt16Halves() const { return int16Halves[0] != nullptr; }
+    bool hasFloatHalves() const { return floatHalves[0] != nullptr; }
+    const std::int16_t* getInt16Half(int half) const { return int16Halves[half & 1].get(); }
+    const float* getFloatHalf(int half) const { return floatHalves[half & 1].get(); }
+
+    // Streaming thread: refills pending since the last service.
+    int getPendingRefills() const { return pendingRefills.load(std::memory_order_acquire); }
+    int getRequestedHalf() const { return requestedHalf.load(std::memory_order_acquire); }
+
+protected:
+    double streamPosition = 0.0;
+    std::uint64_t nextFilePosition = 0;
+    std::int32_t currentHalf = -1;
+    std::unique_ptr<float[]> floatHalves[2];
+    std::unique_ptr<std::int16_t[]> int16Halves[2];
+    std::atomic<std::int32_t> pendingRefills{0};
+    std::atomic<std::int32_t> requestedHalf{-1};
+    std::mutex voiceMutex;
+
+private:
+    std::int32_t halfLength = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/ZRKThreadClient.h"
+
+#include <cstdint>
+
+// The streaming thread: one per loaded module, shared by every engine instance of it. The first
+// engine starts it, the last stops it (stop flag, one wake-up, join; it is never killed), and a new
+// first engine starts it again. It sleeps on a counting semaphore (maximum 999 outstanding wake-ups)
+// and on each wake-up calls threadCallback of every registered client in order.
+//
+// Two locks: the client list and the instance count change under one lock that the thread also holds
+// while it walks the list; starting and stopping the thread are serialised by a separate lifecycle
+// lock, so a stopping last engine and a new first engine never overlap.
+
+// Engine constructor (message or job thread, never the audio thread). Counts the instance; the
+// first instance creates the semaphore, starts the thread, fills the pitch and gain tables and seeds
+// the module's random generator from the clock in seconds.
+void startStreamThread();
+
+// Engine destructor (message or job thread). Uncounts the instance; the last one stops the thread
+// and waits for it to leave its loop.
+void stopStreamThread();
+
+// Engine constructor / destructor (message or job thread). Unregistering waits until the thread is
+// outside its walk of the list, so once it returns the client is never called again.
+void registerThreadClient(ZRKThreadClient* client);
+void unregisterThreadClient(ZRKThreadClient* client);
+
+// Any thread, the audio thread included, on behalf of a live engine (the semaphore exists exactly
+// while an engine does): one wake-up of the streaming thread. Never blocks; returns false when the
+// release is dropped (999 outstanding) or no engine exists.
+bool signalStreamThread();
+
+// Any thread; for tests and diagnostics.
+bool isStreamThreadRunning();
+int getEngineInstanceCount();
+std::uint64_t getStreamThreadStartCount();
