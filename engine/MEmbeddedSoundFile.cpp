@@ -52,7 +52,8 @@ void MEmbeddedSoundFile::seek(std::uint64_t frame)
 {
     if (!opened)
         return;
-    const auto frameBytes = static_cast<std::uint64_t>(header.numChannels * header.sampleFormat);
+    const std::uint64_t frameBytes =
+        static_cast<std::uint64_t>(header.numChannels) * static_cast<std::uint64_t>(header.sampleFormat);
     std::uint64_t position = 0;
     if (__builtin_mul_overflow(frame, frameBytes, &position) ||
         __builtin_add_overflow(

@@ -176,7 +176,7 @@ bool MWaveFile::parseLayout(std::FILE* file, Layout& layout)
                 return false;
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
                 return false;
-            const std::uint64_t packedAlignment = channels * (bits / 8u);
+            const std::uint64_t packedAlignment = std::uint64_t{channels} * (bits / 8u);
             if (alignment != 0 && alignment != packedAlignment)
                 return false;
             layout.numChannels = channels;
@@ -309,8 +309,10 @@ template <typename Sample, typename Convert>
 std::uint64_t MWaveFile::readThroughConversionBuffer(Sample* destination, std::uint64_t frames,
                                                      Convert convert)
 {
+    if (!opened || destination == nullptr)
+        return 0;
     auto* buffer = static_cast<std::uint8_t*>(sound_file::conversionBufferForThisThread());
-    if (!opened || destination == nullptr || buffer == nullptr)
+    if (buffer == nullptr)
         return 0;
     const std::uint64_t framesPerChunk = sound_file::conversionBufferBytes / blockAlign;
     std::uint64_t done = 0;

@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int channels = wave.getNumChannels();
         if (channels != 1 && channels != 2)
             std::abort();
+        // The frame count never claims more than the file holds, so callers can size buffers by it.
+        const std::uint64_t frameBytes = static_cast<std::uint64_t>(channels) * wave.getBytesPerSample();
+        if (wave.getNumFrames() > size / frameBytes)
+            std::abort();
 
         std::vector<std::int16_t> ints;
         std::vector<float> floats;
