@@ -1,7 +1,8 @@
-// Writes the seed corpora of the fuzz targets: seed-corpus <folder>. Creates <folder>/wave and
-// <folder>/embedded-record and fills them with well-formed and damaged inputs made by the test
-// writers.
+// Writes the seed corpora of the fuzz targets: seed-corpus <folder>. Creates <folder>/wave,
+// <folder>/embedded-record and <folder>/instrument (for the instrument file reader's target, which is
+// still to come) and fills them with well-formed and damaged inputs made by the test writers.
 
+#include "tests/support/InstrumentFileWriter.h"
 #include "tests/support/WavWriter.h"
 
 #include <cstdio>
@@ -75,6 +76,42 @@ Bytes embeddedSeed(std::uint8_t offset, std::int32_t format, std::int32_t channe
     return out;
 }
 
+std::vector<test_support::Bytes> instrumentSeeds()
+{
+    using namespace test_support;
+    std::vector<Bytes> seeds;
+    for (const std::int32_t requested16Bit : {1, 0})
+    {
+        InstrumentFile file;
+        file.params.requestedStream16Bit = requested16Bit;
+        file.extraStrings = {"one", "two"};
+        file.layoutXml = "<player width=\"10\" height=\"10\"><images/></player>";
+        GroupEntry& first = file.addGroup("Sustain");
+        first.record.active = 1;
+        first.addZone("a", SampleRecord::stereo({0.5f, -0.5f, 0.25f, -0.25f, 0.0f, 0.0f})).record.loopMode =
+            2;
+        first.addZone("a");
+        first.addZone("", SampleRecord::mono({0.1f, 0.2f, 0.3f}));
+        GroupEntry& second = file.addGroup("Release");
+        second.record.releaseTrigger = 1;
+        second.addZone("b", SampleRecord::mono({1.0f, -1.0f}));
+        seeds.push_back(file.bytes());
+    }
+    InstrumentFile external;
+    external.embeddedSamples = 0;
+    external.addGroup("g").addZone("Samples/a.wav");
+    seeds.push_back(external.bytes());
+
+    InstrumentFile damaged;
+    damaged.addGroup("g").addZone("a", SampleRecord::mono({0.0f, 0.0f}));
+    seeds.push_back(damaged.write().overwriteLittle("groups[0].zoneCount", 0x7FFFFFFF, 4).bytes);
+    seeds.push_back(
+        damaged.write().overwriteLittle("groups[0].zones[0].sampleRecord.header", 1ull << 40, 8, 16).bytes);
+    seeds.push_back(damaged.write().truncateAt("groups[0].zones[0].zoneParams", 100).bytes);
+    seeds.push_back(damaged.write().overwriteLittle("backgroundImageLength", 0x7FFFFFFF, 4).bytes);
+    return seeds;
+}
+
 void write(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes)
 {
     test_support::writeFile(folder / name, bytes);
@@ -92,8 +129,10 @@ int main(int argc, char** argv)
     const std::filesystem::path root = argv[1];
     const auto waves = root / "wave";
     const auto records = root / "embedded-record";
+    const auto instruments = root / "instrument";
     std::filesystem::create_directories(waves);
     std::filesystem::create_directories(records);
+    std::filesystem::create_directories(instruments);
 
     int index = 0;
     for (const WavBuilder& seed : waveSeeds())
@@ -107,5 +146,9 @@ int main(int argc, char** argv)
                       embeddedSeed(offset, format, channels, 8, 8));
     write(records, "seed-short", embeddedSeed(8, 2, 2, 9, 8));
     write(records, "seed-one-frame", embeddedSeed(8, 4, 1, 1, 1));
+
+    index = 0;
+    for (const test_support::Bytes& seed : instrumentSeeds())
+        write(instruments, "seed-" + std::to_string(index++) + ".zrk", seed);
     return 0;
 }
