@@ -286,4 +286,38 @@ TEST_F(EmbeddedSoundFileTest, ExportedRecordsReadBackAsTheSource)
     std::fclose(out);
 }
 
+// Embedded sources export too: a 16-bit record re-exported as floats keeps its values; a float record
+// has no int16 reading, so its 16-bit export comes out as a silent record and reports failure.
+TEST_F(EmbeddedSoundFileTest, EmbeddedRecordsExportThroughTheirOwnReads)
+{
+    platform::FileHandle source16 = openContainer(Container{}.bytes());
+    platform::FileHandle sourceFloat = openContainer(floatStereo().bytes());
+    MEmbeddedSoundFile sound16, soundFloat;
+    ASSERT_TRUE(sound16.open("", source16.get(), 100));
+    ASSERT_TRUE(soundFloat.open("", sourceFloat.get(), 100));
+
+    const auto asFloats = folder / "as-floats";
+    const auto asInts = folder / "as-ints";
+    std::FILE* out = std::fopen(asFloats.c_str(), "wb");
+    EXPECT_TRUE(sound16.exportRecord(out, 4));
+    std::fclose(out);
+    out = std::fopen(asInts.c_str(), "wb");
+    EXPECT_FALSE(soundFloat.exportRecord(out, 2));
+    std::fclose(out);
+
+    platform::FileHandle exported = platform::openRegularFileForReading(asFloats.string());
+    MEmbeddedSoundFile floats;
+    ASSERT_TRUE(floats.open("", exported.get(), 0));
+    std::vector<float> values(4);
+    ASSERT_EQ(floats.readFloat(values.data(), 4), 4u);
+    EXPECT_EQ(values, (std::vector<float>{0.0f, 32767.0f / 32768.0f, -1.0f, -1.0f / 32768.0f}));
+
+    exported = platform::openRegularFileForReading(asInts.string());
+    MEmbeddedSoundFile ints;
+    ASSERT_TRUE(ints.open("", exported.get(), 0));
+    std::vector<std::int16_t> silent(4, 1);
+    ASSERT_EQ(ints.readInt16(silent.data(), 2), 2u);
+    EXPECT_EQ(silent, (std::vector<std::int16_t>{0, 0, 0, 0}));
+}
+
 } // namespace
