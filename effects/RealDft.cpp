@@ -1,0 +1,343 @@
+#include "effects/RealDft.h"
+
+#include <cmath>
+#include <utility>
+
+namespace audiofft
+{
+namespace
+{
+
+void swapPair(double* a, int i, int j)
+{
+    std::swap(a[i], a[j]);
+    std::swap(a[i + 1], a[j + 1]);
+}
+
+// Twiddle of group `index` at a radix-2 pass: the table entry of index/2, turned by a quarter circle
+// for odd indexes.
+void groupTwiddle(const double* twiddles, int index, double& re, double& im)
+{
+    const int half = index >> 1;
+    re = twiddles[2 * half];
+    im = twiddles[2 * half + 1];
+    if (index & 1)
+    {
+        const double t = re;
+        re = -im;
+        im = t;
+    }
+}
+
+// One radix-4 butterfly group: four spans of `span` pairs starting at `first` (in doubles), with the
+// twiddles of its sub-groups (w1), of the group (w2) and their product (w3).
+void radix4Group(double* a, int first, int span, double w1r, double w1i, double w2r, double w2i)
+{
+    const double w3r = w2r * w1r - w2i * w1i;
+    const double w3i = w2r * w1i + w2i * w1r;
+    for (int j = first; j < first + span; j += 2)
+    {
+        const int j1 = j + span;
+        const int j2 = j1 + span;
+        const int j3 = j2 + span;
+        const double x0r = a[j] + a[j1];
+        const double x0i = a[j + 1] + a[j1 + 1];
+        const double x1r = a[j] - a[j1];
+        const double x1i = a[j + 1] - a[j1 + 1];
+        const double x2r = a[j2] + a[j3];
+        const double x2i = a[j2 + 1] + a[j3 + 1];
+        const double x3r = a[j2] - a[j3];
+        const double x3i = a[j2 + 1] - a[j3 + 1];
+        a[j] = x0r + x2r;
+        a[j + 1] = x0i + x2i;
+        double yr = x0r - x2r;
+        double yi = x0i - x2i;
+        a[j2] = w2r * yr - w2i * yi;
+        a[j2 + 1] = w2r * yi + w2i * yr;
+        yr = x1r - x3i;
+        yi = x1i + x3r;
+        a[j1] = w1r * yr - w1i * yi;
+        a[j1 + 1] = w1r * yi + w1i * yr;
+        yr = x1r + x3i;
+        yi = x1i - x3r;
+        a[j3] = w3r * yr - w3i * yi;
+        a[j3 + 1] = w3r * yi + w3i * yr;
+    }
+}
+
+// The last pass has a single group and no twiddles; `sign` -1 conjugates its outputs.
+void lastPass(int n, int l, double* a, double sign)
+{
+    if ((l << 2) == n)
+    {
+        for (int j = 0; j < l; j += 2)
+        {
+            const int j1 = j + l;
+            const int j2 = j1 + l;
+            const int j3 = j2 + l;
+            const double x0r = a[j] + a[j1];
+            const double x0i = a[j + 1] + a[j1 + 1];
+            const double x1r = a[j] - a[j1];
+            const double x1i = a[j + 1] - a[j1 + 1];
+            const double x2r = a[j2] + a[j3];
+            const double x2i = a[j2 + 1] + a[j3 + 1];
+            const double x3r = a[j2] - a[j3];
+            const double x3i = a[j2 + 1] - a[j3 + 1];
+            a[j] = x0r + x2r;
+            a[j + 1] = sign * (x0i + x2i);
+            a[j2] = x0r - x2r;
+            a[j2 + 1] = sign * (x0i - x2i);
+            a[j1] = x1r - x3i;
+            a[j1 + 1] = sign * (x1i + x3r);
+            a[j3] = x1r + x3i;
+            a[j3 + 1] = sign * (x1i - x3r);
+        }
+    }
+    else
+    {
+        for (int j = 0; j < l; j += 2)
+        {
+            const int j1 = j + l;
+            const double x0r = a[j] - a[j1];
+            const double x0i = a[j + 1] - a[j1 + 1];
+            a[j] += a[j1];
+            a[j + 1] = sign * (a[j + 1] + a[j1 + 1]);
+            a[j1] = x0r;
+            a[j1 + 1] = sign * x0i;
+        }
+    }
+}
+
+int complexPasses(int n, double* a, const double* twiddles)
+{
+    int l = 2;
+    if (n > 8)
+    {
+        radix4FirstStage(n, a, twiddles);
+        l = 8;
+        while ((l << 2) < n)
+        {
+            radix4MiddleStage(n, l, a, twiddles);
+            l <<= 2;
+        }
+    }
+    return l;
+}
+
+} // namespace
+
+void makeTwiddleTable(int nw, std::int32_t* workArea, double* w)
+{
+    workArea[0] = nw;
+    workArea[1] = 1;
+    if (nw > 2)
+    {
+        const int h = nw >> 1;
+        const double delta = std::atan(1.0) / h;
+        w[0] = 1;
+        w[1] = 0;
+        w[h] = std::cos(delta * h);
+        w[h + 1] = w[h];
+        for (int j = 2; j < h; j += 2)
+        {
+            const double x = std::cos(delta * j);
+            const double y = std::sin(delta * j);
+            w[j] = x;
+            w[j + 1] = y;
+            w[nw - j] = y;
+            w[nw - j + 1] = x;
+        }
+        bitReverse(nw, workArea + 2, w);
+    }
+}
+
+void makeCosineTable(int nc, std::int32_t* workArea, double* c)
+{
+    workArea[1] = nc;
+    if (nc > 1)
+    {
+        const int h = nc >> 1;
+        const double delta = std::atan(1.0) / h;
+        c[0] = std::cos(delta * h);
+        c[h] = 0.5 * c[0];
+        for (int j = 1; j < h; ++j)
+        {
+            c[j] = 0.5 * std::cos(delta * j);
+            c[nc - j] = 0.5 * std::sin(delta * j);
+        }
+    }
+}
+
+void bitReverse(int n, std::int32_t* ip, double* a)
+{
+    ip[0] = 0;
+    int l = n;
+    int m = 1;
+    while ((m << 3) < l)
+    {
+        l >>= 1;
+        for (int j = 0; j < m; ++j)
+            ip[m + j] = ip[j] + l;
+        m <<= 1;
+    }
+    const int m2 = 2 * m;
+    if ((m << 3) == l)
+    {
+        for (int k = 0; k < m; ++k)
+        {
+            for (int j = 0; j < k; ++j)
+            {
+                int j1 = 2 * j + ip[k];
+                int k1 = 2 * k + ip[j];
+                swapPair(a, j1, k1);
+                j1 += m2;
+                k1 += 2 * m2;
+                swapPair(a, j1, k1);
+                j1 += m2;
+                k1 -= m2;
+                swapPair(a, j1, k1);
+                j1 += m2;
+                k1 += 2 * m2;
+                swapPair(a, j1, k1);
+            }
+            const int j1 = 2 * k + m2 + ip[k];
+            swapPair(a, j1, j1 + m2);
+        }
+    }
+    else
+    {
+        for (int k = 1; k < m; ++k)
+        {
+            for (int j = 0; j < k; ++j)
+            {
+                int j1 = 2 * j + ip[k];
+                int k1 = 2 * k + ip[j];
+                swapPair(a, j1, k1);
+                j1 += m2;
+                k1 += m2;
+                swapPair(a, j1, k1);
+            }
+        }
+    }
+}
+
+void radix4FirstStage(int n, double* a, const double* twiddles)
+{
+    const int groups = n >> 3;
+    for (int g = 0; g < groups; ++g)
+    {
+        double w2r, w2i;
+        groupTwiddle(twiddles, g, w2r, w2i);
+        radix4Group(a, g * 8, 2, twiddles[2 * g], twiddles[2 * g + 1], w2r, w2i);
+    }
+}
+
+void radix4MiddleStage(int n, int l, double* a, const double* twiddles)
+{
+    const int groupLength = l << 2;
+    const int groups = n / groupLength;
+    for (int g = 0; g < groups; ++g)
+    {
+        double w2r, w2i;
+        groupTwiddle(twiddles, g, w2r, w2i);
+        radix4Group(a, g * groupLength, l, twiddles[2 * g], twiddles[2 * g + 1], w2r, w2i);
+    }
+}
+
+void complexForward(int n, double* a, const double* twiddles)
+{
+    const int l = complexPasses(n, a, twiddles);
+    lastPass(n, l, a, 1.0);
+}
+
+void complexBackward(int n, double* a, const double* twiddles)
+{
+    const int l = complexPasses(n, a, twiddles);
+    lastPass(n, l, a, -1.0);
+}
+
+void realForwardPost(int n, double* a, int nc, const double* c)
+{
+    const int m = n >> 1;
+    const int ks = 2 * nc / m;
+    int kk = 0;
+    for (int j = 2; j < m; j += 2)
+    {
+        const int k = n - j;
+        kk += ks;
+        const double wkr = 0.5 - c[nc - kk];
+        const double wki = c[kk];
+        const double xr = a[j] - a[k];
+        const double xi = a[j + 1] + a[k + 1];
+        const double yr = wkr * xr - wki * xi;
+        const double yi = wkr * xi + wki * xr;
+        a[j] -= yr;
+        a[j + 1] -= yi;
+        a[k] += yr;
+        a[k + 1] -= yi;
+    }
+}
+
+void realBackwardPre(int n, double* a, int nc, const double* c)
+{
+    a[1] = -a[1];
+    const int m = n >> 1;
+    const int ks = 2 * nc / m;
+    int kk = 0;
+    for (int j = 2; j < m; j += 2)
+    {
+        const int k = n - j;
+        kk += ks;
+        const double wkr = 0.5 - c[nc - kk];
+        const double wki = c[kk];
+        const double xr = a[j] - a[k];
+        const double xi = a[j + 1] + a[k + 1];
+        const double yr = wkr * xr + wki * xi;
+        const double yi = wkr * xi - wki * xr;
+        a[j] -= yr;
+        a[j + 1] = yi - a[j + 1];
+        a[k] += yr;
+        a[k + 1] = yi - a[k + 1];
+    }
+    a[m + 1] = -a[m + 1];
+}
+
+void realDft(int n, int direction, double* a, std::int32_t* workArea, const double* table)
+{
+    const int nw = workArea[0];
+    const int nc = workArea[1];
+    const double* cosines = table + nw;
+    if (direction >= 0)
+    {
+        if (n > 4)
+        {
+            bitReverse(n, workArea + 2, a);
+            complexForward(n, a, table);
+            realForwardPost(n, a, nc, cosines);
+        }
+        else if (n == 4)
+        {
+            complexForward(n, a, table);
+        }
+        const double difference = a[0] - a[1];
+        a[0] += a[1];
+        a[1] = difference;
+    }
+    else
+    {
+        a[1] = 0.5 * (a[0] - a[1]);
+        a[0] -= a[1];
+        if (n > 4)
+        {
+            realBackwardPre(n, a, nc, cosines);
+            bitReverse(n, workArea + 2, a);
+            complexBackward(n, a, table);
+        }
+        else if (n == 4)
+        {
+            complexForward(n, a, table);
+        }
+    }
+}
+
+} // namespace audiofft
