@@ -3,6 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace audiofft
 {
 namespace
@@ -29,8 +33,102 @@ void groupTwiddle(const double* twiddles, int index, double& re, double& im)
     }
 }
 
+#if defined(__SSE2__)
+
+// The passes work on (re, im) pairs, one pair per SSE2 register. Every lane does the same IEEE
+// operations as the scalar form (no fused multiply-add), so the results are the same to the bit.
+using Pair = __m128d;
+
+inline Pair load(const double* a)
+{
+    return _mm_loadu_pd(a);
+}
+inline void store(double* a, Pair v)
+{
+    _mm_storeu_pd(a, v);
+}
+inline Pair swapHalves(Pair v)
+{
+    return _mm_shuffle_pd(v, v, 1);
+}
+// (a.re - b.re, a.im + b.im)
+inline Pair subAdd(Pair a, Pair b)
+{
+    return _mm_add_pd(a, _mm_xor_pd(b, _mm_set_pd(0.0, -0.0)));
+}
+// (a.re + b.re, a.im - b.im)
+inline Pair addSub(Pair a, Pair b)
+{
+    return _mm_add_pd(a, _mm_xor_pd(b, _mm_set_pd(-0.0, 0.0)));
+}
+// w y for a twiddle given as broadcast real and imaginary parts.
+inline Pair multiply(Pair wr, Pair wi, Pair y)
+{
+    return subAdd(_mm_mul_pd(wr, y), _mm_mul_pd(wi, swapHalves(y)));
+}
+
 // One radix-4 butterfly group: four spans of `span` pairs starting at `first` (in doubles), with the
 // twiddles of its sub-groups (w1), of the group (w2) and their product (w3).
+void radix4Group(double* a, int first, int span, double w1r, double w1i, double w2r, double w2i)
+{
+    const double w3r = w2r * w1r - w2i * w1i;
+    const double w3i = w2r * w1i + w2i * w1r;
+    const Pair w1R = _mm_set1_pd(w1r), w1I = _mm_set1_pd(w1i);
+    const Pair w2R = _mm_set1_pd(w2r), w2I = _mm_set1_pd(w2i);
+    const Pair w3R = _mm_set1_pd(w3r), w3I = _mm_set1_pd(w3i);
+    for (int j = first; j < first + span; j += 2)
+    {
+        const int j1 = j + span;
+        const int j2 = j1 + span;
+        const int j3 = j2 + span;
+        const Pair a0 = load(a + j), a1 = load(a + j1), a2 = load(a + j2), a3 = load(a + j3);
+        const Pair x0 = _mm_add_pd(a0, a1);
+        const Pair x1 = _mm_sub_pd(a0, a1);
+        const Pair x2 = _mm_add_pd(a2, a3);
+        const Pair x3 = swapHalves(_mm_sub_pd(a2, a3));
+        store(a + j, _mm_add_pd(x0, x2));
+        store(a + j2, multiply(w2R, w2I, _mm_sub_pd(x0, x2)));
+        store(a + j1, multiply(w1R, w1I, subAdd(x1, x3)));
+        store(a + j3, multiply(w3R, w3I, addSub(x1, x3)));
+    }
+}
+
+// The last pass has a single group and no twiddles; `conjugate` negates its imaginary outputs.
+void lastPass(int n, int l, double* a, bool conjugate)
+{
+    const Pair sign = conjugate ? _mm_set_pd(-0.0, 0.0) : _mm_setzero_pd();
+    if ((l << 2) == n)
+    {
+        for (int j = 0; j < l; j += 2)
+        {
+            const int j1 = j + l;
+            const int j2 = j1 + l;
+            const int j3 = j2 + l;
+            const Pair a0 = load(a + j), a1 = load(a + j1), a2 = load(a + j2), a3 = load(a + j3);
+            const Pair x0 = _mm_add_pd(a0, a1);
+            const Pair x1 = _mm_sub_pd(a0, a1);
+            const Pair x2 = _mm_add_pd(a2, a3);
+            const Pair x3 = swapHalves(_mm_sub_pd(a2, a3));
+            store(a + j, _mm_xor_pd(_mm_add_pd(x0, x2), sign));
+            store(a + j2, _mm_xor_pd(_mm_sub_pd(x0, x2), sign));
+            store(a + j1, _mm_xor_pd(subAdd(x1, x3), sign));
+            store(a + j3, _mm_xor_pd(addSub(x1, x3), sign));
+        }
+    }
+    else
+    {
+        for (int j = 0; j < l; j += 2)
+        {
+            const int j1 = j + l;
+            const Pair a0 = load(a + j), a1 = load(a + j1);
+            store(a + j, _mm_xor_pd(_mm_add_pd(a0, a1), sign));
+            store(a + j1, _mm_xor_pd(_mm_sub_pd(a0, a1), sign));
+        }
+    }
+}
+
+#else
+
 void radix4Group(double* a, int first, int span, double w1r, double w1i, double w2r, double w2i)
 {
     const double w3r = w2r * w1r - w2i * w1i;
@@ -65,9 +163,9 @@ void radix4Group(double* a, int first, int span, double w1r, double w1i, double 
     }
 }
 
-// The last pass has a single group and no twiddles; `sign` -1 conjugates its outputs.
-void lastPass(int n, int l, double* a, double sign)
+void lastPass(int n, int l, double* a, bool conjugate)
 {
+    const double sign = conjugate ? -1.0 : 1.0;
     if ((l << 2) == n)
     {
         for (int j = 0; j < l; j += 2)
@@ -107,6 +205,8 @@ void lastPass(int n, int l, double* a, double sign)
         }
     }
 }
+
+#endif
 
 int complexPasses(int n, double* a, const double* twiddles)
 {
@@ -247,14 +347,59 @@ void radix4MiddleStage(int n, int l, double* a, const double* twiddles)
 void complexForward(int n, double* a, const double* twiddles)
 {
     const int l = complexPasses(n, a, twiddles);
-    lastPass(n, l, a, 1.0);
+    lastPass(n, l, a, false);
 }
 
 void complexBackward(int n, double* a, const double* twiddles)
 {
     const int l = complexPasses(n, a, twiddles);
-    lastPass(n, l, a, -1.0);
+    lastPass(n, l, a, true);
 }
+
+#if defined(__SSE2__)
+
+void realForwardPost(int n, double* a, int nc, const double* c)
+{
+    const int m = n >> 1;
+    const int ks = 2 * nc / m;
+    int kk = 0;
+    for (int j = 2; j < m; j += 2)
+    {
+        const int k = n - j;
+        kk += ks;
+        const Pair wr = _mm_set1_pd(0.5 - c[nc - kk]);
+        const Pair wi = _mm_set1_pd(c[kk]);
+        const Pair upper = load(a + j), lower = load(a + k);
+        const Pair y = multiply(wr, wi, subAdd(upper, lower));
+        store(a + j, _mm_sub_pd(upper, y));
+        store(a + k, addSub(lower, y));
+    }
+}
+
+void realBackwardPre(int n, double* a, int nc, const double* c)
+{
+    a[1] = -a[1];
+    const int m = n >> 1;
+    const int ks = 2 * nc / m;
+    int kk = 0;
+    for (int j = 2; j < m; j += 2)
+    {
+        const int k = n - j;
+        kk += ks;
+        const Pair wr = _mm_set1_pd(0.5 - c[nc - kk]);
+        const Pair wi = _mm_set1_pd(c[kk]);
+        const Pair upper = load(a + j), lower = load(a + k);
+        // y = conj(w) x
+        const Pair x = subAdd(upper, lower);
+        const Pair y = addSub(_mm_mul_pd(wr, x), _mm_mul_pd(wi, swapHalves(x)));
+        // upper := (re - yr, yi - im), lower := (re + yr, yi - im)
+        store(a + j, _mm_sub_pd(_mm_shuffle_pd(upper, y, 2), _mm_shuffle_pd(y, upper, 2)));
+        store(a + k, addSub(_mm_shuffle_pd(lower, y, 2), _mm_shuffle_pd(y, lower, 2)));
+    }
+    a[m + 1] = -a[m + 1];
+}
+
+#else
 
 void realForwardPost(int n, double* a, int nc, const double* c)
 {
@@ -301,6 +446,8 @@ void realBackwardPre(int n, double* a, int nc, const double* c)
     }
     a[m + 1] = -a[m + 1];
 }
+
+#endif
 
 void realDft(int n, int direction, double* a, std::int32_t* workArea, const double* table)
 {
