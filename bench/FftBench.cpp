@@ -57,7 +57,7 @@ struct FftwPlans
     fftw_plan inverse;
     explicit FftwPlans(int n)
         : in(fftw_alloc_real(static_cast<std::size_t>(n))),
-          spectrum(fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1))),
+          spectrum(fftw_alloc_complex(static_cast<std::size_t>(n) / 2 + 1)),
           forward(fftw_plan_dft_r2c_1d(n, in, spectrum, FFTW_MEASURE)),
           inverse(fftw_plan_dft_c2r_1d(n, spectrum, in, FFTW_MEASURE))
     {

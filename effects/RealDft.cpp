@@ -1,6 +1,7 @@
 #include "effects/RealDft.h"
 
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -22,7 +23,7 @@ void swapPair(double* a, int i, int j)
 // for odd indexes.
 void groupTwiddle(const double* twiddles, int index, double& re, double& im)
 {
-    const int half = index >> 1;
+    const std::ptrdiff_t half = index >> 1;
     re = twiddles[2 * half];
     im = twiddles[2 * half + 1];
     if (index & 1)
@@ -328,7 +329,8 @@ void radix4FirstStage(int n, double* a, const double* twiddles)
     {
         double w2r, w2i;
         groupTwiddle(twiddles, g, w2r, w2i);
-        radix4Group(a, g * 8, 2, twiddles[2 * g], twiddles[2 * g + 1], w2r, w2i);
+        const double* w1 = twiddles + 2 * static_cast<std::ptrdiff_t>(g);
+        radix4Group(a, g * 8, 2, w1[0], w1[1], w2r, w2i);
     }
 }
 
@@ -340,7 +342,8 @@ void radix4MiddleStage(int n, int l, double* a, const double* twiddles)
     {
         double w2r, w2i;
         groupTwiddle(twiddles, g, w2r, w2i);
-        radix4Group(a, g * groupLength, l, twiddles[2 * g], twiddles[2 * g + 1], w2r, w2i);
+        const double* w1 = twiddles + 2 * static_cast<std::ptrdiff_t>(g);
+        radix4Group(a, g * groupLength, l, w1[0], w1[1], w2r, w2i);
     }
 }
 

@@ -57,7 +57,8 @@ TEST(Chorus, MixZeroPassesTheInputThrough)
     MChorus chorus = settledChorus(0.7f, 0.0f);
     for (int n = 0; n < 1000; ++n)
     {
-        const float inL = std::sin(0.02f * n), inR = std::cos(0.03f * n);
+        const float t = static_cast<float>(n);
+        const float inL = std::sin(0.02f * t), inR = std::cos(0.03f * t);
         float l = inL, r = inR;
         chorus.process(l, r);
         ASSERT_EQ(l, inL);

@@ -44,11 +44,14 @@ TEST(StereoDelay, ImpulseComesOutAtTheExactLengthWithRepeats)
         for (std::int32_t n = 0; n <= 3 * period; ++n)
         {
             const float out = wire.left(n == 0 ? 1.0f : 0.0f);
+            // The impulse itself at one period, then each repeat scaled by the feedback once more.
             float expected = 0.0f;
-            if (n > 0 && n % period == 0)
-                expected = std::pow(c.feedback, static_cast<float>(n / period - 1));
-            if (c.feedback == 0.0f && n > period)
-                expected = 0.0f;
+            if (n == period)
+                expected = 1.0f;
+            else if (n == 2 * period)
+                expected = c.feedback;
+            else if (n == 3 * period)
+                expected = c.feedback * c.feedback;
             ASSERT_EQ(out, expected) << "sample " << n;
         }
     }

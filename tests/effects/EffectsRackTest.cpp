@@ -337,11 +337,12 @@ TEST(EffectsRack, ProcessAndSetParametersDoNotAllocate)
     {
         if (i % 500 == 0)
         {
-            p.delaySyncLeft = static_cast<int>(i / 500) % 14;
-            p.distortionDrive = 0.1f * static_cast<float>(i / 500);
-            p.reverbEnabled = (i / 500) % 2;
+            const auto change = static_cast<int>(i / 500);
+            p.delaySyncLeft = change % 14;
+            p.distortionDrive = 0.1f * static_cast<float>(change);
+            p.reverbEnabled = change % 2;
             p.reverbSend = 0.2f;
-            rack->setTempo(100.0f + static_cast<float>(i / 100), 4);
+            rack->setTempo(100.0f + 5.0f * static_cast<float>(change), 4);
             rack->setParameters(p);
         }
         float l = in.left[i], r = in.right[i];
