@@ -1,5 +1,7 @@
 #include "effects/RealDft.h"
 
+#include "effects/RealDftAvx.h"
+
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -324,6 +326,14 @@ void bitReverse(int n, std::int32_t* ip, double* a)
 
 void radix4FirstStage(int n, double* a, const double* twiddles)
 {
+    if (avxPassesAvailable())
+        radix4FirstStageAvx(n, a, twiddles);
+    else
+        radix4FirstStagePortable(n, a, twiddles);
+}
+
+void radix4FirstStagePortable(int n, double* a, const double* twiddles)
+{
     const int groups = n >> 3;
     for (int g = 0; g < groups; ++g)
     {
@@ -336,6 +346,14 @@ void radix4FirstStage(int n, double* a, const double* twiddles)
 
 void radix4MiddleStage(int n, int l, double* a, const double* twiddles)
 {
+    if (avxPassesAvailable())
+        radix4MiddleStageAvx(n, l, a, twiddles);
+    else
+        radix4MiddleStagePortable(n, l, a, twiddles);
+}
+
+void radix4MiddleStagePortable(int n, int l, double* a, const double* twiddles)
+{
     const int groupLength = l << 2;
     const int groups = n / groupLength;
     for (int g = 0; g < groups; ++g)
@@ -347,16 +365,27 @@ void radix4MiddleStage(int n, int l, double* a, const double* twiddles)
     }
 }
 
+void lastPassPortable(int n, int l, double* a, bool conjugate)
+{
+    lastPass(n, l, a, conjugate);
+}
+
 void complexForward(int n, double* a, const double* twiddles)
 {
     const int l = complexPasses(n, a, twiddles);
-    lastPass(n, l, a, false);
+    if (l % 4 == 0 && avxPassesAvailable())
+        lastPassAvx(n, l, a, false);
+    else
+        lastPass(n, l, a, false);
 }
 
 void complexBackward(int n, double* a, const double* twiddles)
 {
     const int l = complexPasses(n, a, twiddles);
-    lastPass(n, l, a, true);
+    if (l % 4 == 0 && avxPassesAvailable())
+        lastPassAvx(n, l, a, true);
+    else
+        lastPass(n, l, a, true);
 }
 
 #if defined(__SSE2__)

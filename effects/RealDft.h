@@ -26,6 +26,12 @@ void complexBackward(int n, double* a, const double* twiddles);
 // First radix-4 pass (span 1) and a later one (span l doubles), both with twiddles.
 void radix4FirstStage(int n, double* a, const double* twiddles);
 void radix4MiddleStage(int n, int l, double* a, const double* twiddles);
+// The same passes without processor-specific code (the others use AVX where the processor has it,
+// with the same results to the bit).
+void radix4FirstStagePortable(int n, double* a, const double* twiddles);
+void radix4MiddleStagePortable(int n, int l, double* a, const double* twiddles);
+// The last pass of complexForward (conjugate false) or complexBackward (true), span l doubles.
+void lastPassPortable(int n, int l, double* a, bool conjugate);
 // Turn the complex FFT of the packed pairs into the real spectrum, and back (conjugated).
 void realForwardPost(int n, double* a, int nc, const double* cosines);
 void realBackwardPre(int n, double* a, int nc, const double* cosines);

@@ -1,8 +1,11 @@
+#include "effects/RealDft.h"
+#include "effects/RealDftAvx.h"
 #include "effects/audiofft.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -168,6 +171,50 @@ TEST(R4Fft, InitChangesSizeAndKeepsTablesForTheSameSize)
         fft.inverse(y.data(), s.re.data(), s.im.data());
         for (std::size_t j = 0; j < n; ++j)
             ASSERT_NEAR(y[j], x[j], 1e-6) << "N = " << n << " sample " << j;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(RealDftPasses, AvxPassesEqualThePortableOnesToTheBit)
+{
+    if (!audiofft::avxPassesAvailable())
+        GTEST_SKIP() << "no AVX on this processor";
+    std::mt19937 generator(8);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    for (int n = 16; n <= 8192; n *= 2)
+    {
+        SCOPED_TRACE(::testing::Message() << "n = " << n);
+        std::vector<std::int32_t> workArea(static_cast<std::size_t>(std::sqrt(n)) + 2);
+        std::vector<double> table(static_cast<std::size_t>(n) / 2);
+        audiofft::makeTwiddleTable(n / 4, workArea.data(), table.data());
+        std::vector<double> data(static_cast<std::size_t>(n));
+        for (auto& v : data)
+            v = d(generator);
+
+        auto portable = data, avx = data;
+        audiofft::radix4FirstStagePortable(n, portable.data(), table.data());
+        audiofft::radix4FirstStageAvx(n, avx.data(), table.data());
+        ASSERT_EQ(std::memcmp(portable.data(), avx.data(), data.size() * sizeof(double)), 0);
+        for (int l = 8; (l << 2) < n; l <<= 2)
+        {
+            audiofft::radix4MiddleStagePortable(n, l, portable.data(), table.data());
+            audiofft::radix4MiddleStageAvx(n, l, avx.data(), table.data());
+            ASSERT_EQ(std::memcmp(portable.data(), avx.data(), data.size() * sizeof(double)), 0)
+                << "l = " << l;
+        }
+        for (bool conjugate : {false, true})
+            for (int l : {n / 4, n / 2})
+            {
+                auto p = data, a = data;
+                audiofft::lastPassPortable(n, l, p.data(), conjugate);
+                audiofft::lastPassAvx(n, l, a.data(), conjugate);
+                ASSERT_EQ(std::memcmp(p.data(), a.data(), data.size() * sizeof(double)), 0)
+                    << "last, l = " << l;
+            }
     }
 }
 
