@@ -23,9 +23,8 @@ enum Unit
     all = 31
 };
 
-void rackPerSample(benchmark::State& state)
+void rackPerSample(benchmark::State& state, int units)
 {
-    const auto units = static_cast<int>(state.range(0));
     auto rack = std::make_unique<MEffectsRack>();
     rack->prepare(48000.0);
     MInstrumentParams p;
@@ -71,12 +70,10 @@ void rackPerSample(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(rackPerSample)
-    ->ArgName("units")
-    ->Arg(none)
-    ->Arg(distortion)
-    ->Arg(cabinet)
-    ->Arg(delay)
-    ->Arg(chorus)
-    ->Arg(reverb)
-    ->Arg(all);
+BENCHMARK_CAPTURE(rackPerSample, allOff, none);
+BENCHMARK_CAPTURE(rackPerSample, distortion, distortion);
+BENCHMARK_CAPTURE(rackPerSample, cabinet, cabinet);
+BENCHMARK_CAPTURE(rackPerSample, delay, delay);
+BENCHMARK_CAPTURE(rackPerSample, chorus, chorus);
+BENCHMARK_CAPTURE(rackPerSample, reverb, reverb);
+BENCHMARK_CAPTURE(rackPerSample, allOn, all);

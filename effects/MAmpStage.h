@@ -18,7 +18,8 @@ class MAmpStage
 public:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // Designs the drive filter for drive 0.9 at 44100 Hz and loads the cabinet impulse.
+    // Not on the audio thread: designs the drive filter for drive 0.9 at 44100 Hz and loads the
+    // cabinet impulse (allocating the convolver).
     MAmpStage();
     ~MAmpStage() = default;
     MAmpStage(const MAmpStage&) = delete;

@@ -13,7 +13,7 @@ class MChorus
 public:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // Allocates lines for 44100 Hz.
+    // Not on the audio thread: allocates lines for 44100 Hz.
     MChorus();
 
     // Processing suspended: reallocates both lines at 0.1 s of the rate (at least one sample) and

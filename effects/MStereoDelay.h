@@ -17,7 +17,7 @@ public:
     static constexpr std::int32_t lineCapacity = 1536000;
     static constexpr float maxTimeSeconds = 8.0f;
 
-    // Allocates both lines, zero-filled.
+    // Not on the audio thread: allocates both lines, zero-filled.
     MStereoDelay();
     ~MStereoDelay() = default;
     MStereoDelay(const MStereoDelay&) = delete;
