@@ -17,8 +17,14 @@ namespace
 
 void swapPair(double* a, int i, int j)
 {
+#if defined(__SSE2__)
+    const __m128d x = _mm_loadu_pd(a + i);
+    _mm_storeu_pd(a + i, _mm_loadu_pd(a + j));
+    _mm_storeu_pd(a + j, x);
+#else
     std::swap(a[i], a[j]);
     std::swap(a[i + 1], a[j + 1]);
+#endif
 }
 
 // Twiddle of group `index` at a radix-2 pass: the table entry of index/2, turned by a quarter circle
