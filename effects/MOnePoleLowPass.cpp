@@ -1,0 +1,12 @@
+#include "effects/MOnePoleLowPass.h"
+
+#include <cmath>
+
+void MOnePoleLowPass::design(float cutoff, float sampleRate)
+{
+    const float k = 2.0f * sampleRate;
+    const float g = k / (std::tan(6.2831855f * cutoff * (1.0f / sampleRate) * 0.5f) * k);
+    b0 = b1 = 1.0f / (1.0f + g);
+    a1 = (1.0f - g) / (1.0f + g);
+    x1 = y1 = 0.0f;
+}
