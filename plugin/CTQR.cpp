@@ -39,7 +39,7 @@ juce::AudioProcessor::BusesProperties CTQR::outputBuses()
 
 CTQR::CTQR() : juce::AudioProcessor(outputBuses())
 {
-    settings = std::make_unique<juce::PropertiesFile>(settingsFileOptions());
+    settings = openSettingsFile();
     clearMeterPeaks();
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
