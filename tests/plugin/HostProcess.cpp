@@ -32,6 +32,7 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
     std::vector<std::string> argumentStore{SAMPLER_HOST_PATH};
     argumentStore.insert(argumentStore.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argumentStore.size() + 1);
     for (auto& argument : argumentStore)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -42,6 +43,7 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
             environmentStore.emplace_back(*entry);
     environmentStore.push_back("HOME=" + home);
     std::vector<char*> envp;
+    envp.reserve(environmentStore.size() + 1);
     for (auto& entry : environmentStore)
         envp.push_back(entry.data());
     envp.push_back(nullptr);

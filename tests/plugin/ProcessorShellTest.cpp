@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -110,6 +112,20 @@ TEST(ProcessorShell, RendersSilenceWithoutAllocatingAndPassesNoMidiOn)
     EXPECT_EQ(buffer.getMagnitude(0, 256), 0.0f);
     EXPECT_TRUE(midi.isEmpty());
     processor->releaseResources();
+}
+
+TEST(ProcessorShell, EntryRaisesTheOpenFileLimitBeforeConstruction)
+{
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = std::min<rlim_t>(256, limit.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    makeProcessor().reset();
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, std::min<rlim_t>(2048, limit.rlim_max));
+    ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 TEST(ProcessorShell, SetsFlushToZeroOnTheConstructingThread)

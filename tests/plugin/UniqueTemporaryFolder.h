@@ -6,7 +6,7 @@
 // same moment (ctest runs tests in parallel processes).
 inline juce::File makeUniqueTemporaryFolder(const juce::String& prefix)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+    auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getChildFile(prefix + juce::Uuid().toDashedString());
     folder.createDirectory();
     return folder;

@@ -68,7 +68,7 @@ bool renderToWav(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events,
         error = "cannot write a WAV file with " + std::to_string(channelsToWrite) + " channels";
         return false;
     }
-    stream.release(); // the writer owns it now
+    static_cast<void>(stream.release()); // the writer owns it now
 
     bool written = true;
     result.peak = runBlocks(plugin, events, settings.blockSize, totalFrames,
