@@ -77,6 +77,15 @@ std::string fourCharacterCode(std::int32_t id)
     return code;
 }
 
+// fst's pin record ends with the short label, without the reserved tail that hosts provide: JUCE's
+// wrapper writes a short label of eight characters ("Aux 10 L") with its terminating zero one byte past
+// fst's end. Give it the room a host gives.
+struct PinPropertiesWithReserve
+{
+    VstPinProperties properties;
+    char reserved[48];
+};
+
 // VST2 has no buses, only pins; the wrapper labels each pin "<bus name> <channel abbreviation>" (or
 // just the bus name for a mono bus). Consecutive pins of one bus name form a bus.
 std::vector<BusReport> busesFromPinLabels(const std::vector<std::string>& labels)
@@ -126,10 +135,11 @@ public:
         report.hasEditor = (effect->flags & effFlagsHasEditor) != 0;
         report.numInputChannels = effect->numInputs;
         report.numOutputChannels = effect->numOutputs;
-        for (int pin = 0; pin < effect->numOutputs; ++pin)
+        for (int index = 0; index < effect->numOutputs; ++index)
         {
-            VstPinProperties properties{};
-            if (effect->dispatcher(effect, effGetOutputProperties, pin, 0, &properties, 0.0f) != 0)
+            PinPropertiesWithReserve pin{};
+            auto& properties = pin.properties;
+            if (effect->dispatcher(effect, effGetOutputProperties, index, 0, &pin, 0.0f) != 0)
             {
                 properties.label[sizeof(properties.label) - 1] = '\0';
                 report.outputPins.emplace_back(properties.label);
