@@ -13,6 +13,9 @@
 
 // The plug-in's audio processor: owns the engine, the instrument library, the settings file, the
 // look-and-feel, the job thread and the output meter peaks.
+//
+// Instances come from JUCE's createPluginFilter (defined with the processor, called by the VST3 and
+// VST2 wrappers on the host's message thread), which first raises the open-file limit to 2048.
 class CTQR : public juce::AudioProcessor, public ZRKDelegate
 {
 public:
@@ -76,7 +79,8 @@ public:
     // message thread.
     bool isShuttingDown() const { return shuttingDown.load(std::memory_order_acquire); }
 
-    // Members, in construction order. The editor and the jobs reach them directly.
+    // Members, in declaration order. The editor and the jobs reach them directly. All are constructed in
+    // this order except `settings`, which the constructor creates after `jobPool` exists.
     MInstrument instrument;
     juce::String vendorName;
     juce::String pluginName;
