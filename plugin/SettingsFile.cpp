@@ -1,5 +1,7 @@
 #include "plugin/SettingsFile.h"
 
+#include "platform/ModulePath.h"
+
 juce::PropertiesFile::Options settingsFileOptions()
 {
     juce::PropertiesFile::Options options;
@@ -31,7 +33,8 @@ bool isReadableSettingsText(const juce::MemoryBlock& content)
     size_t start = 0;
     if (size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF)
         start = 3;
-    while (start < size && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
+    while (start < size &&
+           (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
         ++start;
     if (start < size && text[start] != '<')
         return false; // not XML (the binary forms start with a magic number)
@@ -66,10 +69,30 @@ bool isReadableSettingsText(const juce::MemoryBlock& content)
     return true;
 }
 
+juce::File settingsFileLocation()
+{
+    // The same place JUCE's options name, but from an absolute home folder only: a relative $HOME
+    // would otherwise resolve against the host's working directory.
+    const auto home = platform::homeFolder();
+    if (home.empty())
+        return {};
+    const auto options = settingsFileOptions();
+    return juce::File(juce::String::fromUTF8(home.c_str()))
+        .getChildFile(options.folderName)
+        .getChildFile(options.applicationName)
+        .withFileExtension(options.filenameSuffix);
+}
+
 std::unique_ptr<juce::PropertiesFile> openSettingsFile()
 {
     const auto options = settingsFileOptions();
-    const auto file = options.getDefaultFile();
+    const auto file = settingsFileLocation();
+    if (file == juce::File())
+    {
+        auto withoutFile = options;
+        withoutFile.doNotSave = true;
+        return std::make_unique<juce::PropertiesFile>(juce::File(), withoutFile);
+    }
 
     if (file.existsAsFile())
     {

@@ -10,7 +10,12 @@
 // Any thread (builds the options only).
 juce::PropertiesFile::Options settingsFileOptions();
 
-// Message thread. Opens (reads) the settings file. A file that cannot be ours is set aside as
+// Any thread. Where the settings file lives: the user's home folder, then the options' folder, name and
+// suffix. No file (juce::File()) when the home folder is unknown.
+juce::File settingsFileLocation();
+
+// Message thread. Opens (reads) the settings file; without a home folder, settings are kept in memory
+// only. A file that cannot be ours is set aside as
 // "pluginsettings.xml.damaged" first and the settings start empty: JUCE's reader would otherwise parse
 // it as it stands (entity expansion, unbounded nesting, compressed binary data).
 std::unique_ptr<juce::PropertiesFile> openSettingsFile();

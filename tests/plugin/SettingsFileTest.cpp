@@ -41,6 +41,7 @@ TEST(SettingsFile, LivesInTheUsersConfigFolder)
     const ScopedTemporaryHome home;
     const auto options = settingsFileOptions();
     EXPECT_EQ(options.getDefaultFile(), home.settingsFile());
+    EXPECT_EQ(settingsFileLocation(), home.settingsFile());
     EXPECT_TRUE(options.ignoreCaseOfKeyNames);
     EXPECT_EQ(options.millisecondsBeforeSaving, 3000);
     EXPECT_EQ(options.storageFormat, juce::PropertiesFile::storeAsXML);
