@@ -63,7 +63,9 @@ TEST_P(PluginEndToEnd, ReportsItsIdentity)
     EXPECT_EQ(run["editor"], "yes");
     EXPECT_EQ(run["tail-seconds"], "0");
     if (isVst2())
+    {
         EXPECT_EQ(run["unique-id"], "73Lq");
+    }
 }
 
 TEST_P(PluginEndToEnd, HasSixteenNamedStereoOutputsAndNoInput)
