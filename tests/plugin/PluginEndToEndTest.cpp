@@ -65,6 +65,12 @@ TEST_P(PluginEndToEnd, ReportsItsIdentity)
     if (isVst2())
     {
         EXPECT_EQ(run["unique-id"], "73Lq");
+        EXPECT_EQ(run["category"], "synth");
+        EXPECT_EQ(run["program-chunks"], "yes");
+    }
+    else
+    {
+        EXPECT_EQ(run["category"], "Instrument");
     }
 }
 

@@ -116,7 +116,7 @@ TEST(ProcessorShell, RendersSilenceWithoutAllocatingAndPassesNoMidiOn)
 
 TEST(ProcessorShell, EntryRaisesTheOpenFileLimitBeforeConstruction)
 {
-    rlimit limit {};
+    rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     const rlimit saved = limit;
     limit.rlim_cur = std::min<rlim_t>(256, limit.rlim_max);

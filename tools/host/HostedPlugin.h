@@ -20,7 +20,9 @@ struct PluginReport
     std::string name;
     std::string vendor;
     std::string version;
-    std::string uniqueId; // VST2 only: the four-character ID
+    std::string uniqueId;      // VST2 only: the four-character ID
+    std::string category;      // VST3: the sub-categories; VST2: the plug-in category code
+    std::string programChunks; // VST2 only: "yes" when the state is saved as one chunk
     bool isSynth = false;
     bool acceptsMidi = false;
     bool producesMidi = false;

@@ -26,6 +26,9 @@ void printReport(const PluginReport& report, bool listParameters)
               << "version: " << report.version << "\n";
     if (!report.uniqueId.empty())
         std::cout << "unique-id: " << report.uniqueId << "\n";
+    std::cout << "category: " << report.category << "\n";
+    if (!report.programChunks.empty())
+        std::cout << "program-chunks: " << report.programChunks << "\n";
     std::cout << "synth: " << yesNo(report.isSynth) << "\n"
               << "midi-input: " << yesNo(report.acceptsMidi) << "\n"
               << "midi-output: " << yesNo(report.producesMidi) << "\n"

@@ -127,9 +127,10 @@ public:
         report.vendor = dispatchString(effect, effGetVendorString);
         report.version = versionText(effect->dispatcher(effect, effGetVendorVersion, 0, 0, nullptr, 0.0f));
         report.uniqueId = fourCharacterCode(effect->uniqueID);
-        report.isSynth =
-            (effect->flags & effFlagsIsSynth) != 0 &&
-            effect->dispatcher(effect, effGetPlugCategory, 0, 0, nullptr, 0.0f) == kPlugCategSynth;
+        const auto category = effect->dispatcher(effect, effGetPlugCategory, 0, 0, nullptr, 0.0f);
+        report.category = category == kPlugCategSynth ? "synth" : std::to_string(category);
+        report.isSynth = (effect->flags & effFlagsIsSynth) != 0 && category == kPlugCategSynth;
+        report.programChunks = (effect->flags & effFlagsProgramChunks) != 0 ? "yes" : "no";
         report.acceptsMidi = canDo(effect, "receiveVstMidiEvent");
         report.producesMidi = canDo(effect, "sendVstMidiEvent");
         report.hasEditor = (effect->flags & effFlagsHasEditor) != 0;

@@ -23,6 +23,7 @@ public:
         report.vendor = description.manufacturerName.toStdString();
         report.version = description.version.toStdString();
         report.isSynth = description.isInstrument;
+        report.category = description.category.toStdString();
         report.acceptsMidi = instance->acceptsMidi();
         report.producesMidi = instance->producesMidi();
         report.hasEditor = instance->hasEditor();
