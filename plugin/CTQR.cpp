@@ -1,0 +1,194 @@
+#include "plugin/CTQR.h"
+
+#include "editor/CPlaceholderEditor.h"
+#include "platform/Files.h"
+#include "platform/ModulePath.h"
+#include "plugin/InstrumentFolderRules.h"
+#include "plugin/SettingsFile.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+constexpr const char* productName = "QUILTON Zezuduv v1";
+constexpr const char* productVendor = "Farrowdene";
+
+// The look-and-feel of the most recently constructed live instance is the process-wide default. When
+// that instance goes, the default passes to the newest remaining one (or back to JUCE's own), so that
+// no component is left drawing with a destroyed look-and-feel.
+std::mutex liveInstancesMutex;
+std::vector<CTQR*> liveInstances;
+} // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    platform::raiseOpenFileLimit(2048);
+    return new CTQR();
+}
+
+juce::AudioProcessor::BusesProperties CTQR::outputBuses()
+{
+    BusesProperties buses;
+    buses.addBus(false, "Main", juce::AudioChannelSet::stereo(), true);
+    for (int aux = 1; aux < numOutputBuses; ++aux)
+        buses.addBus(false, "Aux " + juce::String(aux), juce::AudioChannelSet::stereo(), true);
+    return buses;
+}
+
+CTQR::CTQR() : juce::AudioProcessor(outputBuses())
+{
+    settings = openSettingsFile();
+    clearMeterPeaks();
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+
+    instrumentFolders = defaultInstrumentFolderForModule(
+        platform::modulePathContaining(reinterpret_cast<const void*>(&createPluginFilter)));
+
+    pluginName = productName;
+    vendorName = productVendor;
+
+    const auto stored = usableStoredInstrumentFolder(
+        settings->getValue(instrumentFoldersKey(vendorName, pluginName), juce::String()));
+    if (stored.isNotEmpty())
+        instrumentFolders = stored;
+
+    installLookAndFeel();
+    instrument.setDelegate(this);
+    isLoading = false;
+    lastLoadSucceeded = true;
+    setInstrumentFolder(instrumentFolders);
+}
+
+CTQR::~CTQR()
+{
+    shuttingDown.store(true, std::memory_order_release);
+    // Queued jobs are dropped; a running one is asked to stop and waited for until it has ended by
+    // itself (a negative time-out never gives up, so the worker is never killed).
+    jobPool.removeAllJobs(true, -1);
+
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+    settings.reset();
+
+    uninstallLookAndFeel();
+}
+
+void CTQR::installLookAndFeel()
+{
+    {
+        const std::lock_guard<std::mutex> lock(liveInstancesMutex);
+        liveInstances.push_back(this);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+}
+
+void CTQR::uninstallLookAndFeel()
+{
+    CTQR* successor = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(liveInstancesMutex);
+        liveInstances.erase(std::remove(liveInstances.begin(), liveInstances.end(), this),
+                            liveInstances.end());
+        if (!liveInstances.empty())
+            successor = liveInstances.back();
+    }
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(successor != nullptr ? &successor->lookAndFeel : nullptr);
+}
+
+const juce::String CTQR::getName() const
+{
+    return pluginName;
+}
+
+double CTQR::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool CTQR::acceptsMidi() const
+{
+    return true;
+}
+
+bool CTQR::producesMidi() const
+{
+    return false;
+}
+
+bool CTQR::hasEditor() const
+{
+    return true;
+}
+
+void CTQR::prepareToPlay(double, int) {}
+
+void CTQR::releaseResources() {}
+
+void CTQR::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    midiMessages.clear();
+}
+
+void CTQR::reset() {}
+
+juce::AudioProcessorEditor* CTQR::createEditor()
+{
+    return new CPlaceholderEditor(*this);
+}
+
+bool CTQR::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+// Until the instrument library exists the processor offers one unnamed program: hosts expect at least
+// one.
+int CTQR::getNumPrograms()
+{
+    return 1;
+}
+
+int CTQR::getCurrentProgram()
+{
+    return 0;
+}
+
+void CTQR::setCurrentProgram(int) {}
+
+const juce::String CTQR::getProgramName(int)
+{
+    return {};
+}
+
+void CTQR::changeProgramName(int, const juce::String&) {}
+
+void CTQR::getStateInformation(juce::MemoryBlock&) {}
+
+void CTQR::setStateInformation(const void*, int) {}
+
+void CTQR::setInstrumentFolder(const juce::String& folderList)
+{
+    currentInstrumentIndex = -1;
+    instrumentFolders = folderList;
+}
+
+void CTQR::clearMeterPeaks()
+{
+    meterPeaks.fill(0.0f);
+}
+
+bool CTQR::loadProgress(float, const std::string&, const std::string&)
+{
+    return true;
+}
+
+void CTQR::activeGroupsChanged() {}
+
+void CTQR::locateMissingSample(const std::string&, char*) {}
+
+void CTQR::parametersChanged() {}

@@ -1,0 +1,96 @@
+#include "tests/plugin/HostProcess.h"
+
+#include "tests/plugin/UniqueTemporaryFolder.h"
+
+#include <juce_core/juce_core.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+
+extern char** environ;
+
+std::string HostRun::operator[](const std::string& key) const
+{
+    const auto found = values.find(key);
+    return found != values.end() ? found->second : "<missing " + key + ">";
+}
+
+HostRun runHost(const std::vector<std::string>& arguments, const std::string& home, int timeoutSeconds)
+{
+    HostRun run;
+    const auto scratch = makeUniqueTemporaryFolder("sampler-host-run-");
+    scratch.createDirectory();
+    const auto outputFile = scratch.getChildFile("stdout").getFullPathName().toStdString();
+    const auto errorFile = scratch.getChildFile("stderr").getFullPathName().toStdString();
+
+    std::vector<std::string> argumentStore{SAMPLER_HOST_PATH};
+    argumentStore.insert(argumentStore.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(argumentStore.size() + 1);
+    for (auto& argument : argumentStore)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environmentStore;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, "HOME=", 5) != 0)
+            environmentStore.emplace_back(*entry);
+    environmentStore.push_back("HOME=" + home);
+    std::vector<char*> envp;
+    envp.reserve(environmentStore.size() + 1);
+    for (auto& entry : environmentStore)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+    {
+        run.errors = std::string("cannot start the host: ") + std::strerror(spawned);
+        scratch.deleteRecursively();
+        return run;
+    }
+
+    int status = 0;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
+    while (::waitpid(child, &status, WNOHANG) == 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+        {
+            run.timedOut = true;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+        juce::Thread::sleep(5);
+    }
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.exitCode = 128 + WTERMSIG(status);
+
+    run.output = juce::File(outputFile).loadFileAsString().toStdString();
+    run.errors = juce::File(errorFile).loadFileAsString().toStdString();
+    scratch.deleteRecursively();
+
+    std::istringstream lines(run.output);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        const auto colon = line.find(": ");
+        if (colon != std::string::npos)
+            run.values[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return run;
+}

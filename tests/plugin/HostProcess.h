@@ -1,0 +1,21 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One run of the headless host in a child process.
+struct HostRun
+{
+    int exitCode = -1;
+    bool timedOut = false;
+    std::string output;
+    std::string errors;
+    std::map<std::string, std::string> values; // the "key: value" lines of the output
+
+    // The value of a key, or "<missing key>" so that a failed comparison shows what was absent.
+    std::string operator[](const std::string& key) const;
+};
+
+// Runs the host with the given arguments and HOME set to `home`; gives up after `timeoutSeconds`.
+HostRun runHost(const std::vector<std::string>& arguments, const std::string& home, int timeoutSeconds = 120);

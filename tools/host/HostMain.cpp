@@ -1,0 +1,129 @@
+// sampler_host: a headless host for the built plug-ins. See --help.
+#include "tools/host/HostOptions.h"
+#include "tools/host/HostedPlugin.h"
+#include "tools/host/MidiSchedule.h"
+#include "tools/host/Rendering.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+int fail(const std::string& message)
+{
+    std::cerr << "error: " << message << "\n";
+    return 1;
+}
+
+const char* layoutAnswer(const std::optional<bool>& answer)
+{
+    if (!answer.has_value())
+        return "not asked (the format offers no way)";
+    return *answer ? "accepted" : "refused";
+}
+
+bool collectEvents(const HostOptions& options, std::vector<ScheduledMidi>& events, std::string& error)
+{
+    if (!options.midiFilePath.empty())
+        return readMidiFile(options.midiFilePath, options.sampleRate, events, error);
+    if (!options.noteList.empty())
+        return parseNoteList(options.noteList, options.sampleRate, events, error);
+    return true;
+}
+
+// One short note so that every create/destroy cycle also processes MIDI.
+std::vector<ScheduledMidi> cycleNote()
+{
+    std::vector<ScheduledMidi> events;
+    std::string unused;
+    parseNoteList("60:100:0:0.001", 48000.0, events, unused);
+    return events;
+}
+
+int runHost(const HostOptions& options)
+{
+    std::vector<ScheduledMidi> events;
+    std::string error;
+    if (!collectEvents(options, events, error))
+        return fail(error);
+
+    auto library = options.format == PluginFormat::vst3 ? loadVst3Library(options.pluginPath, error)
+                                                        : loadVst2Library(options.pluginPath, error);
+    if (library == nullptr)
+        return fail(error);
+
+    auto plugin = library->createInstance(options.sampleRate, options.blockSize, error);
+    if (plugin == nullptr)
+        return fail(error);
+
+    if (options.report)
+        printReport(plugin->describe(), options.listParameters);
+
+    if (options.checkLayouts)
+    {
+        std::cout << "layout main-mono: " << layoutAnswer(plugin->acceptsMainOutputChannels(1)) << "\n";
+        std::cout << "layout main-stereo: " << layoutAnswer(plugin->acceptsMainOutputChannels(2)) << "\n";
+    }
+
+    if (!options.renderPath.empty())
+    {
+        plugin->prepare(options.sampleRate, options.blockSize, options.offline);
+        RenderResult result;
+        const RenderSettings settings{options.sampleRate, options.blockSize, options.seconds,
+                                      options.allChannels};
+        const bool rendered = renderToWav(*plugin, events, settings, options.renderPath, result, error);
+        plugin->release();
+        if (!rendered)
+            return fail(error);
+        std::cout << "render-file: " << options.renderPath << "\n"
+                  << "render-frames: " << result.frames << "\n"
+                  << "render-channels: " << result.channelsWritten << "\n"
+                  << "render-events: " << events.size() << "\n"
+                  << "render-peak: " << result.peak << "\n";
+    }
+    plugin.reset();
+
+    if (options.cycles > 0)
+    {
+        const auto note = cycleNote();
+        for (int cycle = 0; cycle < options.cycles; ++cycle)
+        {
+            auto instance = library->createInstance(options.sampleRate, options.blockSize, error);
+            if (instance == nullptr)
+                return fail("cycle " + std::to_string(cycle + 1) + ": " + error);
+            instance->prepare(options.sampleRate, options.blockSize, options.offline);
+            processSilently(*instance, note, options.blockSize, 2);
+            instance->release();
+        }
+        std::cout << "cycles: " << options.cycles << "\n";
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string message;
+    bool helpRequested = false;
+    const auto options = parseHostOptions(argc, argv, message, helpRequested);
+    if (helpRequested)
+    {
+        std::cout << hostUsage(argv[0]);
+        return 0;
+    }
+    if (!options.has_value())
+    {
+        std::cerr << "error: " << message << "\n\n" << hostUsage(argv[0]);
+        return 2;
+    }
+
+    int status = 0;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        status = runHost(*options);
+    }
+    std::cout.flush();
+    return status;
+}

@@ -1,0 +1,180 @@
+#include "tools/host/HostOptions.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <string_view>
+
+namespace
+{
+bool endsWith(const std::string& text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool parseNumber(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+} // namespace
+
+std::string hostUsage(const char* programName)
+{
+    std::ostringstream text;
+    text << "Usage: " << programName << " --plugin PATH [options]\n"
+         << "\n"
+         << "Loads a VST3 bundle (X.vst3) or a VST2 plug-in (X.so), prints what it reports and plays MIDI\n"
+         << "into it. With no action option, --report is implied.\n"
+         << "\n"
+         << "  --plugin PATH        plug-in to load: a .vst3 bundle or a VST2 .so\n"
+         << "  --format vst3|vst2   plug-in format (default: from the file name)\n"
+         << "  --report             print name, vendor, version, kind, buses, programs and parameters\n"
+         << "  --list-parameters    like --report, and name every parameter\n"
+         << "  --check-layouts      ask whether a mono and a stereo main output are accepted\n"
+         << "  --cycles N           create and destroy the plug-in N more times, processing one block each\n"
+         << "  --render FILE.wav    render the MIDI below into a 32-bit float WAV file\n"
+         << "  --notes LIST         notes to play, comma separated: NOTE[:VELOCITY[:START[:LENGTH]]]\n"
+         << "                       NOTE is a MIDI number or a name such as C4, F#3, Bb2 (C4 = 60);\n"
+         << "                       START and LENGTH in seconds (default: after the previous note, 0.5)\n"
+         << "  --midi FILE.mid      play a Standard MIDI File (all tracks merged)\n"
+         << "  --seconds S          length of the rendering (default 2; a MIDI file extends it)\n"
+         << "  --rate HZ            sample rate (default 48000)\n"
+         << "  --block N            block size (default 512)\n"
+         << "  --all-channels       write every output channel, not only the main pair\n"
+         << "  --offline            process as non-realtime rendering\n"
+         << "  --help               show this text\n"
+         << "\n"
+         << "The report is printed as 'key: value' lines. Exit status 0 on success, 1 when the plug-in\n"
+         << "cannot be loaded or a step fails, 2 for a wrong command line.\n";
+    return text.str();
+}
+
+std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& message, bool& helpRequested)
+{
+    HostOptions options;
+    helpRequested = false;
+    bool formatGiven = false;
+    bool anyAction = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        const auto value = [&]() -> const char*
+        {
+            if (i + 1 >= argc)
+                return nullptr;
+            return argv[++i];
+        };
+        const auto missing = [&]
+        {
+            message = "missing value after " + argument;
+            return std::nullopt;
+        };
+
+        if (argument == "--help" || argument == "-h")
+        {
+            helpRequested = true;
+            return std::nullopt;
+        }
+        if (argument == "--report")
+        {
+            options.report = anyAction = true;
+        }
+        else if (argument == "--list-parameters")
+        {
+            options.report = options.listParameters = anyAction = true;
+        }
+        else if (argument == "--check-layouts")
+        {
+            options.checkLayouts = anyAction = true;
+        }
+        else if (argument == "--all-channels")
+        {
+            options.allChannels = true;
+        }
+        else if (argument == "--offline")
+        {
+            options.offline = true;
+        }
+        else if (argument == "--plugin" || argument == "--render" || argument == "--notes" ||
+                 argument == "--midi" || argument == "--format")
+        {
+            const char* text = value();
+            if (text == nullptr)
+                return missing();
+            if (argument == "--plugin")
+                options.pluginPath = text;
+            else if (argument == "--render")
+                options.renderPath = text, anyAction = true;
+            else if (argument == "--notes")
+                options.noteList = text;
+            else if (argument == "--midi")
+                options.midiFilePath = text;
+            else
+            {
+                const std::string format = text;
+                if (format != "vst3" && format != "vst2")
+                {
+                    message = "unknown format " + format + " (vst3 or vst2)";
+                    return std::nullopt;
+                }
+                options.format = format == "vst3" ? PluginFormat::vst3 : PluginFormat::vst2;
+                formatGiven = true;
+            }
+        }
+        else if (argument == "--cycles" || argument == "--seconds" || argument == "--rate" ||
+                 argument == "--block")
+        {
+            const char* text = value();
+            if (text == nullptr)
+                return missing();
+            double number = 0.0;
+            if (!parseNumber(text, number))
+            {
+                message = "not a number after " + argument + ": " + text;
+                return std::nullopt;
+            }
+            if (argument == "--cycles" && number >= 0 && number <= 100000)
+                options.cycles = static_cast<int>(number), anyAction = true;
+            else if (argument == "--seconds" && number >= 0 && number <= 3600)
+                options.seconds = number;
+            else if (argument == "--rate" && number >= 8000 && number <= 384000)
+                options.sampleRate = number;
+            else if (argument == "--block" && number >= 1 && number <= 65536)
+                options.blockSize = static_cast<int>(number);
+            else
+            {
+                message = "value out of range after " + argument + ": " + text;
+                return std::nullopt;
+            }
+        }
+        else
+        {
+            message = "unknown argument " + argument;
+            return std::nullopt;
+        }
+    }
+
+    if (options.pluginPath.empty())
+    {
+        message = "no plug-in given (--plugin PATH)";
+        return std::nullopt;
+    }
+    if (!options.noteList.empty() && !options.midiFilePath.empty())
+    {
+        message = "give either --notes or --midi, not both";
+        return std::nullopt;
+    }
+    if (!formatGiven)
+    {
+        std::string path = options.pluginPath;
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        options.format = endsWith(path, ".vst3") ? PluginFormat::vst3 : PluginFormat::vst2;
+    }
+    if (!anyAction)
+        options.report = true;
+    return options;
+}

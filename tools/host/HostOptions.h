@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class PluginFormat
+{
+    vst3,
+    vst2
+};
+
+struct HostOptions
+{
+    std::string pluginPath;
+    PluginFormat format = PluginFormat::vst3;
+    bool report = false;
+    bool listParameters = false;
+    bool checkLayouts = false;
+    int cycles = 0;
+    std::string renderPath;
+    std::string noteList;
+    std::string midiFilePath;
+    double seconds = 2.0;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    bool allChannels = false;
+    bool offline = false;
+};
+
+// Parses the command line. Returns no options and fills `message` when the line is wrong or help was
+// asked for (`helpRequested` tells which).
+std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& message, bool& helpRequested);
+
+// The usage text printed by --help.
+std::string hostUsage(const char* programName);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tools/host/MidiSchedule.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct BusReport
+{
+    std::string name;
+    int channels = 0;
+};
+
+// What a plug-in tells its host about itself.
+struct PluginReport
+{
+    std::string format;
+    std::string name;
+    std::string vendor;
+    std::string version;
+    std::string uniqueId;      // VST2 only: the four-character ID
+    std::string category;      // VST3: the sub-categories; VST2: the plug-in category code
+    std::string programChunks; // VST2 only: "yes" when the state is saved as one chunk
+    bool isSynth = false;
+    bool acceptsMidi = false;
+    bool producesMidi = false;
+    bool hasEditor = false;
+    double tailSeconds = 0.0;
+    std::vector<BusReport> inputBuses;
+    std::vector<BusReport> outputBuses;
+    std::vector<std::string> outputPins; // VST2: one label per output channel
+    int numInputChannels = 0;
+    int numOutputChannels = 0;
+    std::vector<std::string> programs;
+    std::vector<std::string> parameters;
+};
+
+// One live plug-in instance. All calls on the host's main thread.
+class HostedPlugin
+{
+public:
+    virtual ~HostedPlugin() = default;
+
+    virtual PluginReport describe() = 0;
+    virtual int numOutputChannels() const = 0;
+
+    // Whether the plug-in accepts a main output of the given channel count (other buses unchanged);
+    // no answer when the format gives the host no way to ask.
+    virtual std::optional<bool> acceptsMainOutputChannels(int channels) = 0;
+
+    virtual void prepare(double sampleRate, int blockSize, bool offline) = 0;
+    // Events carry positions relative to the block start.
+    virtual void process(float* const* outputs, int numFrames, const std::vector<ScheduledMidi>& events) = 0;
+    virtual void release() = 0;
+};
+
+// A loaded plug-in file that makes instances.
+class PluginLibrary
+{
+public:
+    virtual ~PluginLibrary() = default;
+    virtual std::unique_ptr<HostedPlugin> createInstance(double sampleRate, int blockSize,
+                                                         std::string& error) = 0;
+};
+
+std::unique_ptr<PluginLibrary> loadVst3Library(const std::string& bundlePath, std::string& error);
+std::unique_ptr<PluginLibrary> loadVst2Library(const std::string& libraryPath, std::string& error);
+
+// Prints the report as "key: value" lines; parameters are counted, and named only when asked.
+void printReport(const PluginReport& report, bool listParameters);

@@ -1,0 +1,91 @@
+#include "tools/host/Rendering.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Runs the plug-in over [0, totalFrames) and hands every processed block to `consume`.
+template <typename Consumer>
+float runBlocks(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events, int blockSize,
+                long long totalFrames, Consumer&& consume)
+{
+    const int numChannels = std::max(1, plugin.numOutputChannels());
+    juce::AudioBuffer<float> block(numChannels, blockSize);
+    std::vector<ScheduledMidi> blockEvents;
+    std::size_t nextEvent = 0;
+    float peak = 0.0f;
+
+    for (long long start = 0; start < totalFrames; start += blockSize)
+    {
+        const int frames = static_cast<int>(std::min<long long>(blockSize, totalFrames - start));
+        blockEvents.clear();
+        while (nextEvent < events.size() && events[nextEvent].samplePosition < start + frames)
+        {
+            auto event = events[nextEvent++];
+            event.samplePosition = std::max<long long>(0, event.samplePosition - start);
+            blockEvents.push_back(event);
+        }
+
+        block.clear();
+        plugin.process(block.getArrayOfWritePointers(), frames, blockEvents);
+        for (int channel = 0; channel < plugin.numOutputChannels(); ++channel)
+            peak = std::max(peak, block.getMagnitude(channel, 0, frames));
+        consume(block, start, frames);
+    }
+    return peak;
+}
+} // namespace
+
+bool renderToWav(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events,
+                 const RenderSettings& settings, const std::string& wavPath, RenderResult& result,
+                 std::string& error)
+{
+    long long totalFrames = std::llround(settings.seconds * settings.sampleRate);
+    if (!events.empty())
+        totalFrames = std::max<long long>(totalFrames, events.back().samplePosition + settings.blockSize);
+
+    const int channelsToWrite =
+        settings.allChannels ? plugin.numOutputChannels() : std::min(2, plugin.numOutputChannels());
+    const auto file =
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(wavPath.c_str()));
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    std::unique_ptr<juce::FileOutputStream> stream = file.createOutputStream();
+    if (stream == nullptr || channelsToWrite < 1)
+    {
+        error = "cannot write " + wavPath;
+        return false;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        stream.get(), settings.sampleRate, static_cast<unsigned int>(channelsToWrite), 32, {}, 0));
+    if (writer == nullptr)
+    {
+        error = "cannot write a WAV file with " + std::to_string(channelsToWrite) + " channels";
+        return false;
+    }
+    static_cast<void>(stream.release()); // the writer owns it now
+
+    bool written = true;
+    result.peak = runBlocks(plugin, events, settings.blockSize, totalFrames,
+                            [&](const juce::AudioBuffer<float>& block, long long, int frames)
+                            { written = writer->writeFromAudioSampleBuffer(block, 0, frames) && written; });
+    writer.reset();
+
+    result.frames = totalFrames;
+    result.channelsWritten = channelsToWrite;
+    if (!written)
+        error = "writing " + wavPath + " failed";
+    return written;
+}
+
+float processSilently(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events, int blockSize,
+                      int numBlocks)
+{
+    return runBlocks(plugin, events, blockSize, static_cast<long long>(blockSize) * numBlocks,
+                     [](const juce::AudioBuffer<float>&, long long, int) {});
+}
