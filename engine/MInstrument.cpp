@@ -301,7 +301,7 @@ void MInstrument::updateParams()
         masterFilterDesign.publish(design);
     }
 
-    effectsRack.setParameters(params);
+    effectsParametersPending.store(true, std::memory_order_release);
 
     if (delegate != nullptr)
         delegate->parametersChanged();
@@ -325,7 +325,53 @@ void MInstrument::setTempo(float bpm, int beats)
     beatsPerBar = beats;
     effectsRack.setTempo(bpm, beats);
     if (relaxedLoad(params.delayEnabled) != 0)
-        effectsRack.setParameters(params);
+        applyEffectsParameters();
+}
+
+void MInstrument::applyPendingEffectsParameters()
+{
+    if (effectsParametersPending.exchange(false, std::memory_order_acquire))
+        applyEffectsParameters();
+}
+
+void MInstrument::applyEffectsParameters()
+{
+    // The rack reads only the effect fields and the reverb send; it may write the four reverb
+    // fields back (the reverb-send rule), which then go into the shared block as whole values.
+    MInstrumentParams snapshot{};
+    snapshot.reverbSend = relaxedLoad(params.reverbSend);
+    snapshot.distortionEnabled = relaxedLoad(params.distortionEnabled);
+    snapshot.distortionDrive = relaxedLoad(params.distortionDrive);
+    snapshot.distortionGain = relaxedLoad(params.distortionGain);
+    snapshot.distortionMix = relaxedLoad(params.distortionMix);
+    snapshot.cabinetEnabled = relaxedLoad(params.cabinetEnabled);
+    snapshot.delaySyncRight = relaxedLoad(params.delaySyncRight);
+    snapshot.delayEnabled = relaxedLoad(params.delayEnabled);
+    snapshot.delayTime = relaxedLoad(params.delayTime);
+    snapshot.delaySyncLeft = relaxedLoad(params.delaySyncLeft);
+    snapshot.delayFeedback = relaxedLoad(params.delayFeedback);
+    snapshot.delayMix = relaxedLoad(params.delayMix);
+    snapshot.chorusEnabled = relaxedLoad(params.chorusEnabled);
+    snapshot.chorusFrequency = relaxedLoad(params.chorusFrequency);
+    snapshot.chorusMod = relaxedLoad(params.chorusMod);
+    snapshot.chorusMix = relaxedLoad(params.chorusMix);
+    snapshot.reverbEnabled = relaxedLoad(params.reverbEnabled);
+    snapshot.reverbSize = relaxedLoad(params.reverbSize);
+    snapshot.reverbDamping = relaxedLoad(params.reverbDamping);
+    snapshot.reverbWidth = relaxedLoad(params.reverbWidth);
+    snapshot.reverbMix = relaxedLoad(params.reverbMix);
+
+    const MInstrumentParams before = snapshot;
+    effectsRack.setParameters(snapshot);
+
+    if (snapshot.reverbSize != before.reverbSize)
+        relaxedStore(params.reverbSize, snapshot.reverbSize);
+    if (snapshot.reverbDamping != before.reverbDamping)
+        relaxedStore(params.reverbDamping, snapshot.reverbDamping);
+    if (snapshot.reverbWidth != before.reverbWidth)
+        relaxedStore(params.reverbWidth, snapshot.reverbWidth);
+    if (snapshot.reverbMix != before.reverbMix)
+        relaxedStore(params.reverbMix, snapshot.reverbMix);
 }
 
 void MInstrument::applyMasterFilter(float& left, float& right)

@@ -129,8 +129,8 @@ public:
     void clearExtraStrings() { extraStrings.clear(); }
 
     // Any thread that changed the settings block: recomputes the output gain target, the pan gains,
-    // the LFO rate and shape, the master filter design and the effects' parameters, then calls
-    // ZRKDelegate::parametersChanged.
+    // the LFO rate and shape and the master filter design, marks the effects' parameters for the
+    // render to take up, then calls ZRKDelegate::parametersChanged.
     void updateParams();
     // Message thread with processing suspended (the owner's prepare step): takes a new sample rate
     // into the effects, the LFO and every zone's envelope coefficients. The LFO rate and the filter
@@ -142,6 +142,12 @@ public:
     // Audio thread: runs the main pair through the master filter when filterType is above 0, taking
     // up the latest published design first. A section whose history stops being finite is cleared.
     void applyMasterFilter(float& left, float& right);
+
+    // Audio thread, once per sample before the effects (or any thread while processing is
+    // suspended): when the settings block changed since the last call, hands the effects rack a
+    // snapshot of it. The rack's settings are written on the audio thread alone, so a change made on
+    // another thread can never tear them while they are in use.
+    void applyPendingEffectsParameters();
 
     // Any thread.
     float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
@@ -163,6 +169,7 @@ public:
 
 private:
     void setDefaultSettingsFields();
+    void applyEffectsParameters();
     void deleteVoicesHeld();
 
     std::vector<std::unique_ptr<MGroup>> groups;
@@ -190,6 +197,7 @@ private:
     MBiquadSection masterFilter[2]{};
     PublishedBiquadDesign masterFilterDesign;
     MEffectsRack effectsRack;
+    std::atomic<bool> effectsParametersPending{true};
     float tempoBpm = 120.0f;
     std::int32_t beatsPerBar = 4;
     float pitchRatio = 1.0f;

@@ -440,3 +440,32 @@ TEST(Instrument, LfoFollowsSettingsAndSampleRateAsDerivedValues)
     reference.setFrequency(6.0f);
     EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), reference.getIncrement());
 }
+
+TEST(Instrument, EffectsTakeUpSettingsChangesWhenTheRenderAsksWithoutAllocating)
+{
+    MInstrument engine;
+    engine.applyPendingEffectsParameters();
+
+    // With the reverb off, a send above 0 turns it on and writes its four fields back.
+    engine.params.reverbEnabled = 0;
+    engine.params.reverbSend = 0.3f;
+    engine.params.reverbMix = 0.1f;
+    engine.params.reverbSize = 0.2f;
+    engine.updateParams();
+    EXPECT_EQ(engine.params.reverbMix, 0.1f) << "taken up by the render, not by the changing thread";
+
+    {
+        test_support::ScopedAllocationCounter counter;
+        engine.applyPendingEffectsParameters();
+        EXPECT_EQ(counter.allocations(), 0);
+    }
+    EXPECT_EQ(engine.params.reverbMix, 0.3f);
+    EXPECT_EQ(engine.params.reverbSize, 0.6f);
+    EXPECT_EQ(engine.params.reverbDamping, 1.0f);
+    EXPECT_EQ(engine.params.reverbWidth, 0.7f);
+
+    // Nothing pending: the block is left alone.
+    engine.params.reverbMix = 0.9f;
+    engine.applyPendingEffectsParameters();
+    EXPECT_EQ(engine.params.reverbMix, 0.9f);
+}
