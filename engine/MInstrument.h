@@ -171,7 +171,9 @@ public:
     // Any thread: three raw MIDI bytes (0 for missing data bytes).
     void queueMidiMessage(std::uint8_t statusByte, std::uint8_t data1, std::uint8_t data2,
                           std::int32_t sampleOffset);
-    // Audio thread, from render: takes the queue over at sample 0 and processes the due events.
+    // Audio thread, from render: takes the queue over at sample 0 and processes the due events. An
+    // event that finds the active-group list held by another thread waits for the next sample, and
+    // when that was the last sample, for sample 0 of the next block.
     void processEvents(std::uint32_t sampleIndex, bool lastSample);
     // Any thread: queues value 0 on channel 0 for every controller but 6, 7, 8, 10, 11, 40, 43,
     // 72-76, 89, 91 and 121, in rising order, to act at the next block.
@@ -227,7 +229,7 @@ public:
 
 private:
     static std::vector<MMidiEvent> makeEventBuffer();
-    bool processEvent(const MMidiEvent& event, bool mustProcess);
+    bool processEvent(const MMidiEvent& event);
     void applyController(std::uint8_t controller, std::uint8_t value);
     void playReleaseTriggers(MGroup* group, const MMidiEvent& event);
     void releaseNote(std::uint8_t note, std::uint8_t tag);

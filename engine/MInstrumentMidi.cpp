@@ -108,10 +108,23 @@ void MInstrument::processEvents(std::uint32_t sampleIndex, bool lastSample)
     {
         std::lock_guard<std::mutex> lock(eventMutex);
         relaxedStore(lastDrainTime, platform::engineTimeMs());
-        // The drain buffer is empty here (the last sample of every block processes what is left);
-        // trading the two vectors keeps both reserved capacities.
-        drainBuffer.clear();
-        std::swap(eventQueue, drainBuffer);
+        if (drainBuffer.empty())
+        {
+            // Trading the two vectors keeps both reserved capacities.
+            std::swap(eventQueue, drainBuffer);
+        }
+        else
+        {
+            // Events the last block could not process (the active-group list was busy) come first,
+            // due at once; the new events follow within the reserved capacity.
+            drainBuffer.erase(drainBuffer.begin(), drainBuffer.begin() + drainIndex);
+            for (MMidiEvent& event : drainBuffer)
+                event.sampleOffset = 0;
+            for (const MMidiEvent& event : eventQueue)
+                if (drainBuffer.size() < drainBuffer.capacity())
+                    drainBuffer.push_back(event);
+            eventQueue.clear();
+        }
         drainIndex = 0;
     }
     if (drainBuffer.empty())
@@ -123,26 +136,22 @@ void MInstrument::processEvents(std::uint32_t sampleIndex, bool lastSample)
         const MMidiEvent& event = drainBuffer[static_cast<std::size_t>(drainIndex)];
         if (static_cast<std::uint32_t>(event.sampleOffset) > sampleIndex && !lastSample)
             return;
-        if (!processEvent(event, lastSample))
-            return; // the active-group list is busy on another thread: retry at the next sample
+        // While another thread holds the active-group list the event waits for the next sample (the
+        // next block when this is the last one); the audio thread never waits for the list.
+        if (!processEvent(event))
+            return;
         ++drainIndex;
     }
     drainBuffer.clear();
+    drainIndex = 0;
 }
 
-bool MInstrument::processEvent(const MMidiEvent& event, bool mustProcess)
+bool MInstrument::processEvent(const MMidiEvent& event)
 {
-    // Switching and the pass over the active groups hold the active-group list. Other threads hold
-    // it for a few pointer moves only, so at the last sample of a block spinning on it is bounded.
+    // Switching and the pass over the active groups hold the active-group list.
     std::unique_lock<ActiveGroupList> groupsLock(activeGroups, std::try_to_lock);
     if (!groupsLock.owns_lock())
-    {
-        if (!mustProcess)
-            return false;
-        while (!groupsLock.try_lock())
-        {
-        }
-    }
+        return false;
 
     const auto type = static_cast<std::uint8_t>(event.status & 0xF0);
     if (type == controllerChange)
