@@ -5,6 +5,8 @@
 #include "engine/RelaxedAccess.h"
 #include "engine/StreamingThread.h"
 
+#include <cmath>
+
 void MDSVoice::allocateStreamBuffers(const MInstrument& instrument)
 {
     const std::int32_t length = relaxedLoad(instrument.params.streamBufferLength);
@@ -94,6 +96,8 @@ void MDSVoice::getInterpolatedFrame(double /*framePosition*/, float& left, float
     }
     MVoice::getInterpolatedFrame(streamPosition, left, right);
     streamPosition += rate;
+    if (!std::isfinite(streamPosition) || streamPosition < 0.0)
+        streamPosition = 0.0;
 
     if (streamPosition >= length)
     {

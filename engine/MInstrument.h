@@ -7,6 +7,7 @@
 #include "engine/MLFO.h"
 #include "engine/MMidiEvent.h"
 #include "engine/PublishedBiquadDesign.h"
+#include "engine/RelaxedAccess.h"
 #include "engine/ZRKDelegate.h"
 #include "engine/ZRKThreadClient.h"
 
@@ -123,7 +124,7 @@ public:
     int getNumVoices() const { return static_cast<int>(voices.size()); }
     MVoice* getVoice(int index) const;
     // Any thread that may stop voices (audio; message for panic; job during a load): every active
-    // voice drops its queued note and stops at once.
+    // voice drops its queued note and stops at once; an idle voice drops a note waiting to start.
     void stopAllVoices();
 
     // Job thread with processing suspended.
@@ -191,15 +192,16 @@ public:
     bool isPitchSmoothing() const { return pitchSmoothing; }
     float getLfoModulation() const;
     std::int32_t getLastNote() const { return lastNote; }
-    std::int32_t getPitchBendRange() const { return pitchBendRange; }
+    std::int32_t getPitchBendRange() const { return relaxedLoad(pitchBendRange); }
     std::uint8_t getProgramNumber() const { return programNumber; }
     bool isSustainPedalDown() const { return sustainPedal; }
     float getMasterGain() const { return masterGain; }
 
     // --- Group switching, note dispatch and voice allocation (audio thread) ------------------------
-    // Applies every group's switching rule for the event. Requires the active-group lock, taken with
-    // try_lock; returns the number of membership changes, which the caller notifies after unlocking.
-    int updateGroupSwitchesWhileHeld(const MMidiEvent& event);
+    // Applies every group's switching rule for the event. The caller holds the active-group list (the
+    // audio thread takes it with try_lock) and notifies the returned number of membership changes
+    // after releasing it.
+    int updateGroupSwitches(const MMidiEvent& event);
     // Starts the group's zones for the event's note and velocity.
     void dispatchNoteOn(MGroup* group, const MMidiEvent& event);
     // Fast-releases every active voice whose zone has the exclusive group id (nothing for 0).

@@ -39,7 +39,7 @@ void MInstrument::deactivateAllGroupsWhileHeld()
     activeGroups.clear();
 }
 
-int MInstrument::updateGroupSwitchesWhileHeld(const MMidiEvent& event)
+int MInstrument::updateGroupSwitches(const MMidiEvent& event)
 {
     const int channel = event.status & 0x0F;
     const bool isNoteOn = (event.status & 0xF0) == noteOnStatus;

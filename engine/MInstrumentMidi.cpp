@@ -157,7 +157,7 @@ bool MInstrument::processEvent(const MMidiEvent& event)
     if (type == controllerChange)
         relaxedStore(controllerValues[event.data1], event.data2);
 
-    const int changes = updateGroupSwitchesWhileHeld(event);
+    const int changes = updateGroupSwitches(event);
 
     const bool release = isNoteRelease(event);
     const bool start = type == noteOn && event.data2 > 0;
@@ -201,7 +201,7 @@ bool MInstrument::processEvent(const MMidiEvent& event)
     {
         const int value = event.data2 * 128 + event.data1;
         const float bend = value == 8192 ? 0.0f : static_cast<float>(value) / 8192.0f - 1.0f;
-        pitchRatioTarget.store(semitonesToRatio(static_cast<float>(pitchBendRange) * bend),
+        pitchRatioTarget.store(semitonesToRatio(static_cast<float>(relaxedLoad(pitchBendRange)) * bend),
                                std::memory_order_relaxed);
         break;
     }
@@ -232,7 +232,7 @@ void MInstrument::applyController(std::uint8_t controller, std::uint8_t value)
         break;
     case 6:
         if (value != 0)
-            pitchBendRange = value;
+            relaxedStore(pitchBendRange, static_cast<std::int32_t>(value));
         break;
     case 7:
         relaxedStore(params.volume, (127.0f - v) / 127.0f * -60.0f);
@@ -295,7 +295,7 @@ void MInstrument::applyController(std::uint8_t controller, std::uint8_t value)
 void MInstrument::setPitchBend(float bend)
 {
     pitchBendValue.store(bend, std::memory_order_relaxed);
-    pitchRatioTarget.store(semitonesToRatio(static_cast<float>(pitchBendRange) * bend),
+    pitchRatioTarget.store(semitonesToRatio(static_cast<float>(relaxedLoad(pitchBendRange)) * bend),
                            std::memory_order_relaxed);
 }
 

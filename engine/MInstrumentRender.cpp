@@ -76,6 +76,9 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
 
         for (auto& voice : voices)
         {
+            // An idle voice without a waiting note would only return false.
+            if (!voice->isActive() && !voice->isQueued())
+                continue;
             float left = 0.0f;
             float right = 0.0f;
             if (!voice->renderNextSample(left, right) || pairs < 1)
@@ -85,7 +88,7 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
             outputs[0][i] += l;
             outputs[1][i] += r;
             const MZone* zone = voice->getZone();
-            const MGroup* group = zone != nullptr ? zone->getGroup() : nullptr;
+            const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
             if (group == nullptr)
                 continue;
             const std::int32_t bus = relaxedLoad(group->params.outputBus);

@@ -178,9 +178,11 @@ bool MVoice::renderNextSample(float& left, float& right)
 
     // A stop inside the envelope step may have started a queued note on another zone.
     const MZone* current = zone;
-    const float target = relaxedLoad(current->volumeGain) * velocityGain;
-    gainLeft = rampToward(gainLeft, static_cast<double>(relaxedLoad(current->panLeft) * target));
-    gainRight = rampToward(gainRight, static_cast<double>(relaxedLoad(current->panRight) * target));
+    const float volume = relaxedLoad(current->volumeGain);
+    gainLeft =
+        rampToward(gainLeft, static_cast<double>(volume * relaxedLoad(current->panLeft) * velocityGain));
+    gainRight =
+        rampToward(gainRight, static_cast<double>(volume * relaxedLoad(current->panRight) * velocityGain));
     left = static_cast<float>(left * gainLeft);
     right = static_cast<float>(right * gainRight);
 
@@ -214,9 +216,13 @@ bool MVoice::renderNextSample(float& left, float& right)
 
 void MVoice::getInterpolatedFrame(double framePosition, float& left, float& right)
 {
+    // A rate that is not a number (a damaged tuning) must not reach the integer conversion.
+    if (!std::isfinite(framePosition) || framePosition < 0.0)
+        framePosition = 0.0;
     auto i = static_cast<std::int64_t>(framePosition);
     const auto f = static_cast<float>(framePosition - static_cast<double>(i));
-    if (isStreaming && streamBufferLength > 0)
+    const bool streamed = isStreaming && streamBufferLength > 0;
+    if (streamed)
         i %= streamBufferLength;
     const auto index = static_cast<std::uint64_t>(i);
 
@@ -228,29 +234,43 @@ void MVoice::getInterpolatedFrame(double framePosition, float& left, float& righ
 
     float l[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const bool streamed = isStreaming && streamBufferLength > 0;
-    if (i >= 1)
-        getFrame(index - 1, l[0], r[0], false);
-    else if (streamed)
+    if (!streamed)
     {
-        l[0] = lastLeft;
-        r[0] = lastRight;
-    }
-    getFrame(index, l[1], r[1], false);
-    if (streamed && i == streamBufferLength - 1)
-    {
-        getFrame(0, l[2], r[2], true);
-        getFrame(1, l[3], r[3], true);
-    }
-    else if (streamed && i == streamBufferLength - 2)
-    {
-        getFrame(index + 1, l[2], r[2], false);
-        getFrame(0, l[3], r[3], true);
+        // In memory the frames come straight from the zone, as getFrame gives them, without four
+        // virtual calls per sample.
+        if (i >= 1)
+            zone->getFrame(index - 1, l[0], r[0]);
+        zone->getFrame(index, l[1], r[1]);
+        zone->getFrame(index + 1, l[2], r[2]);
+        zone->getFrame(index + 2, l[3], r[3]);
     }
     else
     {
-        getFrame(index + 1, l[2], r[2], false);
-        getFrame(index + 2, l[3], r[3], false);
+        // Across the ends of a stream block: the last frame of the previous block before index 0,
+        // the first frames of the next block after the last index.
+        if (i >= 1)
+            getFrame(index - 1, l[0], r[0], false);
+        else
+        {
+            l[0] = lastLeft;
+            r[0] = lastRight;
+        }
+        getFrame(index, l[1], r[1], false);
+        if (i == streamBufferLength - 1)
+        {
+            getFrame(0, l[2], r[2], true);
+            getFrame(1, l[3], r[3], true);
+        }
+        else if (i == streamBufferLength - 2)
+        {
+            getFrame(index + 1, l[2], r[2], false);
+            getFrame(0, l[3], r[3], true);
+        }
+        else
+        {
+            getFrame(index + 1, l[2], r[2], false);
+            getFrame(index + 2, l[3], r[3], false);
+        }
     }
 
     left = interpolateSample(f, l[0], l[1], l[2], l[3], interpolationMode);
@@ -260,16 +280,6 @@ void MVoice::getInterpolatedFrame(double framePosition, float& left, float& righ
 void MVoice::getFrame(std::uint64_t index, float& left, float& right, bool /*fromNextHalf*/)
 {
     zone->getFrame(index, left, right);
-}
-
-bool MVoice::isActive() const
-{
-    return relaxedLoad(active);
-}
-
-bool MVoice::isReleasing() const
-{
-    return relaxedLoad(releasing);
 }
 
 void MVoice::noteOff()
@@ -320,9 +330,4 @@ bool MVoice::isQueuedFor(std::uint8_t queuedFor, std::uint8_t tag) const
 {
     return relaxedLoad(queued) && queuedNote == queuedFor &&
            (queuedChannelTag == tag || queuedChannelTag == 0);
-}
-
-bool MVoice::isQueued() const
-{
-    return relaxedLoad(queued);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RelaxedAccess.h"
+
 #include <cstdint>
 
 class MInstrument;
@@ -33,8 +35,8 @@ public:
 
     // Any thread.
     MZone* getZone() const { return zone; }
-    bool isActive() const;
-    bool isReleasing() const;
+    bool isActive() const { return relaxedLoad(active); }
+    bool isReleasing() const { return relaxedLoad(releasing); }
 
     // Audio thread; the message thread for reset and panic.
     void noteOff();
@@ -55,7 +57,7 @@ public:
     bool isHeld() const { return heldBySustain; }
     void setHeld(bool held) { heldBySustain = held; }
     bool isQueuedFor(std::uint8_t queuedFor, std::uint8_t tag) const;
-    bool isQueued() const;
+    bool isQueued() const { return relaxedLoad(queued); }
 
     // Audio thread: one envelope step.
     virtual void updateEnvelope();

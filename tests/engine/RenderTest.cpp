@@ -281,6 +281,17 @@ TEST(StreamingVoice, FreshNoteWaitsForARunningRefillWithoutBlocking)
         EXPECT_TRUE(voice->isQueuedFor(60, 0));
         EXPECT_EQ(firstNonZero(left), -1);
     }
+    // Zones about to go take the waiting note with them.
+    engine.stopAllVoices();
+    EXPECT_FALSE(voice->isQueued());
+    engine.render(outputs, 2, 16);
+    EXPECT_FALSE(voice->isActive());
+
+    engine.queueMidiMessage(0x90, 60, 127, 0);
+    {
+        std::lock_guard<std::mutex> refill(voice->getVoiceMutex());
+        engine.render(outputs, 2, 16);
+    }
     engine.render(outputs, 2, 16);
     EXPECT_TRUE(voice->isActive());
     EXPECT_EQ(firstNonZero(left), 0);

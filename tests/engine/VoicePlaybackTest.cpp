@@ -2,6 +2,8 @@
 
 #include "engine/EngineMaths.h"
 
+#include <limits>
+
 using namespace playing_test;
 
 namespace
@@ -226,4 +228,17 @@ TEST_F(VoicePlaybackTest, StereoSamplesKeepTheirSidesAndMonoFeedsBoth)
     const Block block = play(60, 10);
     EXPECT_EQ(block[0][5], 0.25f);
     EXPECT_EQ(block[1][5], -0.5f);
+}
+
+// A damaged tuning that is not a number plays silence at frame 0 instead of converting NaN to an
+// index, and the note still ends at its note-off.
+TEST_F(VoicePlaybackTest, NonFiniteTuningStaysSafe)
+{
+    addZone(group, constantSamples(1000),
+            [](MZoneParams& z) { z.tune = std::numeric_limits<float>::quiet_NaN(); });
+    play(60, 64);
+    EXPECT_TRUE(engine->getVoice(0)->isActive());
+    midi(0x80, 60, 0);
+    render(64);
+    EXPECT_EQ(activeVoices(), 0);
 }
