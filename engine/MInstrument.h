@@ -187,15 +187,15 @@ public:
     float getPitchRatioTarget() const { return pitchRatioTarget.load(std::memory_order_relaxed); }
     // Any thread (the editor shows controller knobs): last value stored for a controller 0..127.
     std::uint8_t getControllerValue(int controller) const;
-    // Audio thread (voices, tests between renders).
-    float getPitchRatio() const { return pitchRatio; }
-    bool isPitchSmoothing() const { return pitchSmoothing; }
+    // Any thread (the render and the voices write and read them on the audio thread).
+    float getPitchRatio() const { return relaxedLoad(pitchRatio); }
+    bool isPitchSmoothing() const { return relaxedLoad(pitchSmoothing); }
     float getLfoModulation() const;
-    std::int32_t getLastNote() const { return lastNote; }
+    std::int32_t getLastNote() const { return relaxedLoad(lastNote); }
     std::int32_t getPitchBendRange() const { return relaxedLoad(pitchBendRange); }
     std::uint8_t getProgramNumber() const { return programNumber; }
     bool isSustainPedalDown() const { return sustainPedal; }
-    float getMasterGain() const { return masterGain; }
+    float getMasterGain() const { return relaxedLoad(masterGain); }
 
     // --- Group switching, note dispatch and voice allocation (audio thread) ------------------------
     // Applies every group's switching rule for the event. The caller holds the active-group list (the

@@ -118,7 +118,7 @@ void MInstrument::dispatchNoteOn(MGroup* group, const MMidiEvent& event)
             return;
         voice->setStartTime(platform::engineTimeMs());
         voice->startNote(zone, note, velocity, tag);
-        lastNote = note;
+        relaxedStore(lastNote, static_cast<std::int32_t>(note));
     };
 
     if (relaxedLoad(g.zonePickMode) != 0)
@@ -167,7 +167,7 @@ MVoice* MInstrument::allocateVoice()
         {
             if (!voice->isActive())
                 continue;
-            if (voice->isReleasing() && voice->getNote() == lastNote)
+            if (voice->isReleasing() && voice->getNote() == relaxedLoad(lastNote))
                 voice->steal();
             return voice.get();
         }

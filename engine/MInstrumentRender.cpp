@@ -35,7 +35,7 @@ void MInstrument::applyLfoTarget()
     if (target == lfoOnVolume)
     {
         const float product = lfoValue.load(std::memory_order_relaxed) * relaxedLoad(params.lfoDepth) * 0.5f;
-        masterGain = static_cast<float>(std::fabs(static_cast<double>(product) + 0.5));
+        relaxedStore(masterGain, static_cast<float>(std::fabs(static_cast<double>(product) + 0.5)));
     }
     else if (target == lfoOnPan)
     {
@@ -60,20 +60,23 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
         processEvents(static_cast<std::uint32_t>(i), i == numSamples - 1);
 
         const float bendTarget = pitchRatioTarget.load(std::memory_order_relaxed);
-        if (pitchRatio == bendTarget)
+        const float ratio = relaxedLoad(pitchRatio);
+        if (ratio == bendTarget)
         {
-            pitchSmoothing = false;
+            relaxedStore(pitchSmoothing, false);
         }
         else
         {
-            pitchSmoothing = true;
-            pitchRatio = smoothToward(pitchRatio, bendTarget);
+            relaxedStore(pitchSmoothing, true);
+            relaxedStore(pitchRatio, smoothToward(ratio, bendTarget));
         }
-        masterGain = smoothToward(masterGain, masterGainTarget.load(std::memory_order_relaxed));
+        relaxedStore(masterGain,
+                     smoothToward(relaxedLoad(masterGain), masterGainTarget.load(std::memory_order_relaxed)));
 
         lfoValue.store(instrumentLfo.getNextSample(), std::memory_order_relaxed);
         applyLfoTarget();
 
+        const float gain = relaxedLoad(masterGain);
         for (auto& voice : voices)
         {
             // An idle voice without a waiting note would only return false.
@@ -83,8 +86,8 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
             float right = 0.0f;
             if (!voice->renderNextSample(left, right) || pairs < 1)
                 continue;
-            const float l = left * masterGain * panLeft.load(std::memory_order_relaxed);
-            const float r = right * masterGain * panRight.load(std::memory_order_relaxed);
+            const float l = left * gain * panLeft.load(std::memory_order_relaxed);
+            const float r = right * gain * panRight.load(std::memory_order_relaxed);
             outputs[0][i] += l;
             outputs[1][i] += r;
             const MZone* zone = voice->getZone();

@@ -122,7 +122,7 @@ bool MVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t veloci
     relaxedStore(active, true);
     relaxedStore(releasing, false);
     attacking = true;
-    heldBySustain = false;
+    relaxedStore(heldBySustain, false);
     return true;
 }
 

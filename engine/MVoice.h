@@ -54,8 +54,8 @@ public:
     std::uint8_t getChannelTag() const { return channelTag; }
     double getStartTime() const { return startTime; }
     void setStartTime(double timeMs) { startTime = timeMs; }
-    bool isHeld() const { return heldBySustain; }
-    void setHeld(bool held) { heldBySustain = held; }
+    bool isHeld() const { return relaxedLoad(heldBySustain); }
+    void setHeld(bool held) { relaxedStore(heldBySustain, held); }
     bool isQueuedFor(std::uint8_t queuedFor, std::uint8_t tag) const;
     bool isQueued() const { return relaxedLoad(queued); }
 

@@ -7,6 +7,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MVoice.h"
 #include "engine/MZone.h"
+#include "engine/RelaxedAccess.h"
 #include "platform/EngineClock.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavWriter.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -39,8 +41,9 @@ public:
     void locateMissingSample(const std::string&, char*) override {}
     void parametersChanged() override { ++parameterChanges; }
 
-    int activeGroupChanges = 0;
-    int parameterChanges = 0;
+    // Called from the audio thread and the test's own threads.
+    std::atomic<int> activeGroupChanges{0};
+    std::atomic<int> parameterChanges{0};
 };
 
 // Channel buffers of one rendered block.

@@ -4,7 +4,9 @@
 #include "engine/MDSVoice.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 using namespace playing_test;
 
@@ -298,4 +300,45 @@ TEST(StreamingVoice, FreshNoteWaitsForARunningRefillWithoutBlocking)
     EXPECT_EQ(voice->getCurrentHalf(), -1); // still in the head
     EXPECT_EQ(voice->getNextFilePosition(), 1024u);
     EXPECT_EQ(left[5], 0.5f);
+}
+
+// The editor and the host's other threads queue events, bend, switch groups, change settings and
+// release voices while the audio thread renders (run under the thread sanitizer as well).
+TEST_F(RenderTest, OtherThreadsQueueSwitchAndReleaseWhileRendering)
+{
+    MGroup* second = addGroup("second", false);
+    addZone(second, sineSamples(100000, 90.0));
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            std::vector<float> buffers(4 * 64);
+            float* outputs[4] = {buffers.data(), buffers.data() + 64, buffers.data() + 128,
+                                 buffers.data() + 192};
+            for (int block = 0; block < 400; ++block)
+            {
+                midi(0x90, static_cast<std::uint8_t>(40 + block % 30), 100, block % 64);
+                midi(0x80, static_cast<std::uint8_t>(40 + (block + 20) % 30), 0, 32);
+                engine->render(outputs, 4, 64);
+            }
+            done = true;
+        });
+    for (int i = 0; !done; ++i)
+    {
+        midi(0x90, static_cast<std::uint8_t>(70 + i % 10), 90, -1);
+        midi(0xB0, static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 10), static_cast<std::uint8_t>(i % 128), -1);
+        engine->setPitchBend(static_cast<float>(i % 7) / 7.0f);
+        if (i % 2 == 0)
+            engine->activateGroup(second);
+        else
+            engine->deactivateGroup(second);
+        relaxedStore(engine->params.volume, -static_cast<float>(i % 12));
+        engine->updateParams();
+        EXPECT_LE(engine->getControllerValue(10), 127);
+        if (i % 50 == 0)
+            engine->releaseVoices(false, true);
+        std::this_thread::yield();
+    }
+    audio.join();
+    EXPECT_GT(delegate.activeGroupChanges, 0);
 }
