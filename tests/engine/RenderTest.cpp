@@ -342,3 +342,44 @@ TEST_F(RenderTest, OtherThreadsQueueSwitchAndReleaseWhileRendering)
     audio.join();
     EXPECT_GT(delegate.activeGroupChanges, 0);
 }
+
+// With B frames per block a note plays the head, then half 0 (no request on entering it), then
+// half 1, asking for half 0 to be refilled.
+TEST(StreamingVoice, HeadThenHalvesRequestTheHalfJustLeft)
+{
+    MInstrument engine;
+    engine.params.streamingEnabled = 1;
+    engine.params.streamBufferLength = 256;
+    engine.params.stream16Bit = 1;
+    engine.params.voiceCount = 1;
+    engine.buildVoices();
+    engine.setSampleRate(44100.0f);
+    engine.clear();
+    MGroup* group = engine.createGroup("G");
+    engine.activateGroup(group);
+    test_support::TempFolder folder("streaming-voice");
+    test_support::WavBuilder().samples(constantSamples(5000)).writeTo(folder / "s.wav");
+    auto zone = std::make_unique<MZone>(engine, (folder / "s.wav").string(), nullptr, 0);
+    zone->params.highKey = 127;
+    zone->params.highVelocity = 127;
+    zone->params.rootKey = 60;
+    zone->prepareAfterLoad();
+    group->addZone(std::move(zone));
+
+    auto* voice = dynamic_cast<MDSVoice*>(engine.getVoice(0));
+    ASSERT_NE(voice, nullptr);
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    engine.queueMidiMessage(0x90, 60, 127, 0);
+    engine.render(outputs, 2, 255);
+    EXPECT_EQ(voice->getCurrentHalf(), -1);
+    EXPECT_EQ(voice->getRequestedHalf(), -1); // the first request asks for both halves
+    EXPECT_EQ(left[254], 0.5f);
+    engine.render(outputs, 2, 1);
+    EXPECT_EQ(voice->getCurrentHalf(), 0);
+    EXPECT_EQ(voice->getRequestedHalf(), -1);
+    engine.render(outputs, 2, 256);
+    EXPECT_EQ(voice->getCurrentHalf(), 1);
+    EXPECT_EQ(voice->getRequestedHalf(), 0);
+    EXPECT_TRUE(voice->isActive());
+}
