@@ -190,7 +190,10 @@ public:
     // Any thread (the render and the voices write and read them on the audio thread).
     float getPitchRatio() const { return relaxedLoad(pitchRatio); }
     bool isPitchSmoothing() const { return relaxedLoad(pitchSmoothing); }
-    float getLfoModulation() const;
+    float getLfoModulation() const
+    {
+        return lfoValue.load(std::memory_order_relaxed) * relaxedLoad(params.lfoDepth);
+    }
     std::int32_t getLastNote() const { return relaxedLoad(lastNote); }
     std::int32_t getPitchBendRange() const { return relaxedLoad(pitchBendRange); }
     std::uint8_t getProgramNumber() const { return programNumber; }

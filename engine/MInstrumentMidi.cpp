@@ -305,8 +305,3 @@ std::uint8_t MInstrument::getControllerValue(int controller) const
         return 0;
     return relaxedLoad(controllerValues[controller]);
 }
-
-float MInstrument::getLfoModulation() const
-{
-    return lfoValue.load(std::memory_order_relaxed) * relaxedLoad(params.lfoDepth);
-}
