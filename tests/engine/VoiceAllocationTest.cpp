@@ -252,6 +252,14 @@ TEST_F(AllocationTest, ReleaseTriggerVelocityFadesWithTheTimeHeld)
         EXPECT_FALSE(trigger->isReleasing());
     }
 
+    // A note-on with velocity 0 fires the triggers like a note-off.
+    engine->stopAllVoices();
+    triggers->params.releaseTriggerFadeTime = 0.0f;
+    noteOn(61, 90);
+    noteOn(61, 0);
+    EXPECT_EQ(activeVoices(), 2);
+    EXPECT_EQ(engine->getVoice(1)->getVelocityGain(), dbToGain(-48.0f + velocityCurveValue(0, 90) * 48.0f));
+
     // With the pedal down a note-off triggers nothing, then or later.
     engine->stopAllVoices();
     midi(0xB0, 64, 127);
