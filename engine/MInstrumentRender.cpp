@@ -97,16 +97,18 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
             const std::int32_t bus = relaxedLoad(group->params.outputBus);
             if (bus >= 1 && bus < pairs)
             {
-                outputs[2 * bus][i] += l;
-                outputs[2 * bus + 1][i] += r;
+                const std::size_t first = 2 * static_cast<std::size_t>(bus);
+                outputs[first][i] += l;
+                outputs[first + 1][i] += r;
             }
         }
 
         const bool clip = relaxedLoad(params.outputClip) != 0;
         for (int k = 0; k < pairs; ++k)
         {
-            float& l = outputs[2 * k][i];
-            float& r = outputs[2 * k + 1][i];
+            const std::size_t first = 2 * static_cast<std::size_t>(k);
+            float& l = outputs[first][i];
+            float& r = outputs[first + 1][i];
             if (k == 0)
             {
                 applyMasterFilter(l, r);

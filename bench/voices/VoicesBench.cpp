@@ -41,7 +41,7 @@ void putLittle(std::FILE* file, std::uint32_t value, int bytes)
 // A two-second stereo 16-bit WAV of two detuned sines.
 std::filesystem::path writeSample()
 {
-    const auto path = std::filesystem::temp_directory_path() / "voices-bench-sample.wav";
+    auto path = std::filesystem::temp_directory_path() / "voices-bench-sample.wav";
     constexpr std::uint32_t frames = 96000;
     std::FILE* file = std::fopen(path.string().c_str(), "wb");
     if (file == nullptr)

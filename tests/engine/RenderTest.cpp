@@ -215,9 +215,9 @@ TEST_F(RenderTest, RenderAllocatesNothing)
     engine->params.filterType = 1;
     engine->updateParams();
 
-    std::vector<float> buffers(8 * 256);
+    std::vector<float> buffers(std::size_t{8} * 256);
     float* outputs[8];
-    for (int c = 0; c < 8; ++c)
+    for (std::size_t c = 0; c < 8; ++c)
         outputs[c] = buffers.data() + 256 * c;
     keyA->params.outputBus = 2;
     engine->render(outputs, 8, 256);
@@ -312,7 +312,7 @@ TEST_F(RenderTest, OtherThreadsQueueSwitchAndReleaseWhileRendering)
     std::thread audio(
         [&]
         {
-            std::vector<float> buffers(4 * 64);
+            std::vector<float> buffers(std::size_t{4} * 64);
             float* outputs[4] = {buffers.data(), buffers.data() + 64, buffers.data() + 128,
                                  buffers.data() + 192};
             for (int block = 0; block < 400; ++block)

@@ -69,6 +69,7 @@ TEST_F(VoicePlaybackTest, PitchFollowsNoteTuningFixedPitchAndSampleRate)
 TEST_F(VoicePlaybackTest, InterpolationByModeAndWholeFramesReadDirectly)
 {
     std::vector<std::int32_t> samples;
+    samples.reserve(64);
     for (int i = 0; i < 64; ++i)
         samples.push_back((i * i * 37) % 20000 - 10000);
     addZone(group, samples);
