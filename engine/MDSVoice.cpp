@@ -61,6 +61,8 @@ bool MDSVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t velo
     nextFilePosition = z.start + static_cast<std::uint64_t>(length < 0 ? 0 : length);
     if (relaxedLoad(z.loopMode) >= 2 && nextFilePosition > z.loopEnd && z.loopEnd > z.loopStart)
         nextFilePosition = z.loopStart + (nextFilePosition - z.loopEnd) % (z.loopEnd - z.loopStart);
+    // The refill service reads the zone: it is set before the request is posted.
+    relaxedStore(zone, newZone);
     requestedHalf.store(-1, std::memory_order_relaxed);
     pendingRefills.store(1, std::memory_order_release);
     signalStreamThread();

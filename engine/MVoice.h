@@ -34,7 +34,7 @@ public:
     virtual bool renderNextSample(float& left, float& right);
 
     // Any thread.
-    MZone* getZone() const { return zone; }
+    MZone* getZone() const { return relaxedLoad(zone); }
     bool isActive() const { return relaxedLoad(active); }
     bool isReleasing() const { return relaxedLoad(releasing); }
 
