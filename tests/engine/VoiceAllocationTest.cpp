@@ -333,3 +333,24 @@ TEST_F(AllocationTest, VelocitySetsTheLfoDepthWithModSource3)
     noteOn(30, 0); // a note-on with velocity 0 is a release
     EXPECT_EQ(engine->params.lfoDepth, velocityCurveValue(2, 127));
 }
+
+// Controllers 120 and 123 fast-release every voice; panic and reset release them from other threads.
+TEST_F(AllocationTest, AllSoundAndAllNotesOffFastRelease)
+{
+    for (const int controller : {120, 123})
+    {
+        SCOPED_TRACE(controller);
+        engine->stopAllVoices();
+        noteOn(60);
+        noteOn(64);
+        midi(0xB0, static_cast<std::uint8_t>(controller), 0);
+        render(1);
+        EXPECT_EQ(sounding(60) + sounding(64), 0);
+        render(60); // the fast fade is over long before the zone's 50 ms release
+        EXPECT_EQ(activeVoices(), 0);
+    }
+    noteOn(60);
+    engine->releaseVoices(false, false);
+    render(60);
+    EXPECT_EQ(activeVoices(), 1); // a plain release takes the zone's time
+}
