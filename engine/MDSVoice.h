@@ -25,6 +25,24 @@ public:
     // settings (int16 when stream16Bit is nonzero, else float). A length below 1 allocates nothing.
     void allocateStreamBuffers(const MInstrument& instrument);
 
+    // Audio thread. A fresh note primes the stream under the voice mutex: the head plays at once and
+    // both halves are requested. When a refill holds the mutex, the note stays queued on the idle
+    // voice and is tried again at the next rendered sample (the audio thread never waits on disk).
+    bool startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t velocity, std::uint8_t tag) override;
+    // Audio thread: retries a note deferred by startNote, then renders as any voice.
+    bool renderNextSample(float& left, float& right) override;
+    // Audio thread: the frame at the voice's stream position (the argument is not used); steps the
+    // stream position and requests the refill of each half it leaves.
+    void getInterpolatedFrame(double framePosition, float& left, float& right) override;
+    // Audio thread: index in the head (before the first half) or in the current or next half.
+    void getFrame(std::uint64_t index, float& left, float& right, bool fromNextHalf) override;
+
+    // Any thread, for tests: the mutex the streaming thread holds while it serves this voice.
+    std::mutex& getVoiceMutex() { return voiceMutex; }
+    double getStreamPosition() const { return streamPosition; }
+    std::int32_t getCurrentHalf() const { return currentHalf; }
+    std::uint64_t getNextFilePosition() const { return nextFilePosition; }
+
     // Audio thread: asks the streaming thread to refill `half` (0 or 1; -1 for both). Never blocks;
     // a release past the semaphore's maximum is dropped and served at a later wake-up.
     void requestRefill(int half);

@@ -272,6 +272,11 @@ void MInstrument::stopAllVoices()
             voice->cancelQueuedNote();
             voice->stop();
         }
+        else if (voice->isQueued())
+        {
+            // An idle streaming voice may hold a note whose start waits for a refill to finish.
+            voice->cancelQueuedNote();
+        }
     }
 }
 

@@ -7,10 +7,12 @@
 #include "engine/MLFO.h"
 #include "engine/MMidiEvent.h"
 #include "engine/PublishedBiquadDesign.h"
+#include "engine/RelaxedAccess.h"
 #include "engine/ZRKDelegate.h"
 #include "engine/ZRKThreadClient.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -122,7 +124,7 @@ public:
     int getNumVoices() const { return static_cast<int>(voices.size()); }
     MVoice* getVoice(int index) const;
     // Any thread that may stop voices (audio; message for panic; job during a load): every active
-    // voice drops its queued note and stops at once.
+    // voice drops its queued note and stops at once; an idle voice drops a note waiting to start.
     void stopAllVoices();
 
     // Job thread with processing suspended.
@@ -160,6 +162,75 @@ public:
     // Any thread: the instrument LFO's settings (stepping it is the render's).
     const MLFO& getInstrumentLfo() const { return instrumentLfo; }
 
+    // --- MIDI queue and controller map -------------------------------------------------------------
+    // At most this many events wait between two renders; the queue and the drain buffer reserve room
+    // for them up front and trade places at each drain, so queueing and draining never allocate.
+    // Events beyond it are dropped.
+    static constexpr std::size_t eventQueueCapacity = 4096;
+
+    // Any thread (audio: host events and the controller reset; message: editor; job: load). Queues an
+    // event for the next rendered block under the queue mutex. Data bytes keep their low 7 bits; a
+    // status below 0x80 drops the event. An offset of -1 becomes the elapsed milliseconds since the
+    // last drain divided by the sample rate in Hz (0 unless the engine stopped rendering for a long
+    // time), so such events act at the start of the next block.
+    void queueMidiEvent(std::uint8_t status, std::uint8_t channel, std::uint8_t data1, std::uint8_t data2,
+                        std::int32_t sampleOffset);
+    // Any thread: three raw MIDI bytes (0 for missing data bytes).
+    void queueMidiMessage(std::uint8_t statusByte, std::uint8_t data1, std::uint8_t data2,
+                          std::int32_t sampleOffset);
+    // Audio thread, from render: takes the queue over at sample 0 and processes the due events. An
+    // event that finds the active-group list held by another thread waits for the next sample, and
+    // when that was the last sample, for sample 0 of the next block.
+    void processEvents(std::uint32_t sampleIndex, bool lastSample);
+    // Any thread: queues value 0 on channel 0 for every controller but 6, 7, 8, 10, 11, 40, 43,
+    // 72-76, 89, 91 and 121, in rising order, to act at the next block.
+    void resetControllers();
+
+    // Any thread (editor): bend -1..1 over pitchBendRange semitones.
+    void setPitchBend(float bend);
+    // Any thread.
+    float getPitchBend() const { return pitchBendValue.load(std::memory_order_relaxed); }
+    float getPitchRatioTarget() const { return pitchRatioTarget.load(std::memory_order_relaxed); }
+    // Any thread (the editor shows controller knobs): last value stored for a controller 0..127.
+    std::uint8_t getControllerValue(int controller) const;
+    // Any thread (the render and the voices write and read them on the audio thread).
+    float getPitchRatio() const { return relaxedLoad(pitchRatio); }
+    bool isPitchSmoothing() const { return relaxedLoad(pitchSmoothing); }
+    float getLfoModulation() const
+    {
+        return lfoValue.load(std::memory_order_relaxed) * relaxedLoad(params.lfoDepth);
+    }
+    std::int32_t getLastNote() const { return relaxedLoad(lastNote); }
+    std::int32_t getPitchBendRange() const { return relaxedLoad(pitchBendRange); }
+    std::uint8_t getProgramNumber() const { return programNumber; }
+    bool isSustainPedalDown() const { return sustainPedal; }
+    float getMasterGain() const { return relaxedLoad(masterGain); }
+
+    // --- Group switching, note dispatch and voice allocation (audio thread) ------------------------
+    // Applies every group's switching rule for the event. The caller holds the active-group list (the
+    // audio thread takes it with try_lock) and notifies the returned number of membership changes
+    // after releasing it.
+    int updateGroupSwitches(const MMidiEvent& event);
+    // Starts the group's zones for the event's note and velocity.
+    void dispatchNoteOn(MGroup* group, const MMidiEvent& event);
+    // Fast-releases every active voice whose zone has the exclusive group id (nothing for 0).
+    void chokeExclusiveGroup(std::int32_t exclusiveGroup);
+    // The voice for the next zone start by voiceMode; null only with an empty pool.
+    MVoice* allocateVoice();
+    // The next voice a note-off of `note` with channel tag `tag` releases, or null.
+    MVoice* findVoiceForNoteOff(std::uint8_t note, std::uint8_t tag);
+    // Audio thread; also message (reset, panic) and job (load): every active voice (only held ones
+    // with heldOnly) is fast-released (fast) or released.
+    void releaseVoices(bool heldOnly, bool fast);
+
+    // --- Render ------------------------------------------------------------------------------------
+    // Audio thread only, inside the owner's callback lock. Overwrites `numChannels` buffers of
+    // `numSamples` floats: pair 0 is Main (all voices, master filter, effects), pair b the voices of
+    // groups routed to bus b. An odd last channel stays silent; with fewer than two channels voices
+    // run but are not heard. Allocates nothing; locks only the event queue (once, at sample 0) and
+    // try-locks the active-group list and streaming voices.
+    void render(float* const* outputs, int numChannels, int numSamples);
+
     // Streaming thread. Skips an engine that is being destroyed or whose groups, zones or voices are
     // being rebuilt.
     void threadCallback() override;
@@ -168,6 +239,13 @@ public:
     ActiveGroupList activeGroups;
 
 private:
+    static std::vector<MMidiEvent> makeEventBuffer();
+    bool processEvent(const MMidiEvent& event);
+    void applyController(std::uint8_t controller, std::uint8_t value);
+    void playReleaseTriggers(MGroup* group, const MMidiEvent& event);
+    void releaseNote(std::uint8_t note, std::uint8_t tag);
+    void deactivateAllGroupsWhileHeld();
+    void applyLfoTarget();
     void setDefaultSettingsFields();
     void applyEffectsParameters();
     void deleteVoicesHeld();
@@ -176,8 +254,8 @@ private:
     std::vector<std::unique_ptr<MVoice>> voices;
 
     // MIDI queue and controller state, used by the event processing.
-    std::vector<MMidiEvent> eventQueue;
-    std::vector<MMidiEvent> drainBuffer;
+    std::vector<MMidiEvent> eventQueue = makeEventBuffer();
+    std::vector<MMidiEvent> drainBuffer = makeEventBuffer();
     std::uint8_t noteVelocities[midiTableSize];
     double noteOnTimes[midiTableSize];
     std::uint8_t controllerValues[midiTableSize];

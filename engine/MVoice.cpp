@@ -1,6 +1,37 @@
 #include "engine/MVoice.h"
 
+#include "engine/EngineMaths.h"
+#include "engine/MGroup.h"
+#include "engine/MInstrument.h"
+#include "engine/MZone.h"
 #include "engine/RelaxedAccess.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// Envelope targets beyond the ends, so that the one-pole steps reach 1 and 0 in finite time.
+constexpr float attackOvershoot = 1.5873016f;
+constexpr float releaseUndershoot = -0.5873016f;
+// Coefficient of the fast release (kill, steal, exclusive choke, mono).
+constexpr float fastReleaseCoef = 0.02242f;
+constexpr float gainRampStep = 0.01f;
+constexpr std::int32_t loopingMode = 2;
+
+float sampleFileRate(const MZone& zone)
+{
+    return static_cast<float>(zone.getSampleRate());
+}
+
+double rampToward(double gain, double target)
+{
+    if (std::fabs(gain - target) < static_cast<double>(gainRampStep))
+        return target;
+    return gain < target ? gain + static_cast<double>(gainRampStep)
+                         : gain - static_cast<double>(gainRampStep);
+}
+} // namespace
 
 bool MVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t velocity, std::uint8_t tag)
 {
@@ -14,17 +45,241 @@ bool MVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t veloci
         queuedChannelTag = tag;
         return false;
     }
-    return false;
+
+    MInstrument& engine = newZone->getInstrument();
+    const MInstrumentParams& p = engine.params;
+    const float engineRate = engine.getSampleRate();
+    lastLeft = lastRight = 0.0f;
+
+    const bool fresh = !relaxedLoad(active);
+    if (fresh)
+    {
+        instrument = &engine;
+        relaxedStore(zone, newZone);
+        isMono = newZone->isMonoSample();
+        isStreaming = relaxedLoad(p.streamingEnabled) != 0;
+        streamBufferLength = relaxedLoad(p.streamBufferLength);
+        uses16Bit = relaxedLoad(p.stream16Bit) != 0;
+        interpolationMode = relaxedLoad(p.interpolationMode);
+        const MZoneParams& z = newZone->params;
+        position = static_cast<double>(z.start);
+
+        envelopeLevel = 0.0f;
+        relaxedStore(fastRelease, false);
+        rate = 1.0;
+        relaxedStore(releasing, false);
+        attacking = true;
+        note = baseNote = newNote;
+        glideRatio = 1.0f;
+
+        float base = sampleFileRate(*newZone) / engineRate;
+
+        const std::int32_t floorDb = relaxedLoad(p.velocityFloorDb);
+        const std::int32_t ceilingDb = relaxedLoad(p.velocityCeilingDb);
+        const float velocityDb =
+            static_cast<float>(floorDb) + velocityCurveValue(relaxedLoad(p.velocityCurve), velocity) *
+                                              static_cast<float>(std::abs(floorDb + ceilingDb));
+        velocityGain = dbToGain(velocityDb);
+
+        const float volume = relaxedLoad(newZone->volumeGain);
+        gainLeft = relaxedLoad(newZone->panLeft) * volume * velocityGain;
+        gainRight = relaxedLoad(newZone->panRight) * volume * velocityGain;
+
+        const MGroup* group = newZone->getGroup();
+        const float groupTune = group != nullptr ? relaxedLoad(group->params.tune) : 0.0f;
+        float semitones = (groupTune * 100.0f + relaxedLoad(z.tune)) / 100.0f;
+        if (relaxedLoad(z.fixedPitch) == 0)
+            semitones += static_cast<float>(static_cast<int>(newNote) - relaxedLoad(z.rootKey));
+        base = base * semitonesToRatio(semitones);
+        baseRate = base;
+
+        if (relaxedLoad(z.ignoreVelocity) != 0)
+            velocityGain = 1.0f;
+    }
+
+    const std::int32_t voiceMode = relaxedLoad(p.voiceMode);
+    glideTimeMs = voiceMode != 0 ? relaxedLoad(p.glideTime) : 0.0f;
+    if (!fresh)
+    {
+        note = newNote;
+        glideTarget =
+            semitonesToRatio(static_cast<float>(static_cast<int>(newNote) - static_cast<int>(baseNote)));
+    }
+    else
+    {
+        glideRatio = semitonesToRatio(static_cast<float>(engine.getLastNote() - static_cast<int>(newNote)));
+        glideTarget = 1.0f;
+    }
+    if (glideTimeMs > 0.0f)
+        glideStep = (glideTarget - glideRatio) / (glideTimeMs * engineRate / 1000.0f);
+    else
+        glideRatio = glideTarget;
+    if (voiceMode == 0)
+        glideRatio = glideTarget = 1.0f;
+
+    updatePitchRate();
+    channelTag = tag;
+    relaxedStore(active, true);
+    relaxedStore(releasing, false);
+    attacking = true;
+    relaxedStore(heldBySustain, false);
+    return true;
 }
 
-bool MVoice::isActive() const
+void MVoice::updatePitchRate()
 {
+    if (instrument == nullptr)
+        return;
+    float ratio = instrument->getPitchRatio() * glideRatio;
+    if (relaxedLoad(instrument->params.lfoTarget) == 1)
+        ratio *= semitonesToRatio(instrument->getLfoModulation());
+    rate = static_cast<float>(baseRate) * ratio;
+}
+
+void MVoice::updateEnvelope()
+{
+    if (relaxedLoad(releasing))
+    {
+        const float coefficient = relaxedLoad(zone->releaseCoef);
+        if (coefficient == 0.0f)
+            envelopeLevel = 0.0f;
+        const float c = relaxedLoad(queued) || relaxedLoad(fastRelease) ? fastReleaseCoef : coefficient;
+        envelopeLevel += (releaseUndershoot - envelopeLevel) * c;
+        if (envelopeLevel <= 0.0f)
+            stop();
+    }
+    else if (attacking)
+    {
+        envelopeLevel += (attackOvershoot - envelopeLevel) * relaxedLoad(zone->attackCoef);
+        if (envelopeLevel > 1.0f)
+        {
+            envelopeLevel = 1.0f;
+            attacking = false;
+        }
+    }
+    else
+    {
+        const float coefficient = relaxedLoad(zone->decayCoef);
+        if (coefficient != 0.0f)
+            envelopeLevel += (relaxedLoad(zone->sustainGain) - envelopeLevel) * coefficient;
+    }
+}
+
+bool MVoice::renderNextSample(float& left, float& right)
+{
+    if (!relaxedLoad(active))
+        return false;
+
+    left = right = 0.0f;
+    getInterpolatedFrame(static_cast<float>(position), left, right);
+    updateEnvelope();
+    left *= envelopeLevel;
+    right *= envelopeLevel;
+
+    // A stop inside the envelope step may have started a queued note on another zone.
+    const MZone* current = zone;
+    const float volume = relaxedLoad(current->volumeGain);
+    gainLeft =
+        rampToward(gainLeft, static_cast<double>(volume * relaxedLoad(current->panLeft) * velocityGain));
+    gainRight =
+        rampToward(gainRight, static_cast<double>(volume * relaxedLoad(current->panRight) * velocityGain));
+    left = static_cast<float>(left * gainLeft);
+    right = static_cast<float>(right * gainRight);
+
+    if (glideTimeMs > 0.0f)
+    {
+        glideRatio =
+            std::fabs(glideStep) > std::fabs(glideTarget - glideRatio) ? glideTarget : glideRatio + glideStep;
+        updatePitchRate();
+    }
+    else if (instrument->isPitchSmoothing() || relaxedLoad(instrument->params.lfoDepth) > 0.0f)
+    {
+        updatePitchRate();
+    }
+
+    const MZoneParams& z = current->params;
+    double next = position + rate;
+    if (relaxedLoad(z.loopMode) == loopingMode)
+    {
+        const auto loopStart = static_cast<double>(z.loopStart);
+        const auto loopEnd = static_cast<double>(z.loopEnd);
+        // A rate above the loop length needs more than one wrap.
+        if (loopEnd > loopStart)
+            while (next >= loopEnd)
+                next = loopStart + (next - loopEnd);
+    }
+    position = next;
+    if (next >= static_cast<double>(z.end))
+        stop();
     return relaxedLoad(active);
 }
 
-bool MVoice::isReleasing() const
+void MVoice::getInterpolatedFrame(double framePosition, float& left, float& right)
 {
-    return relaxedLoad(releasing);
+    // A rate that is not a number (a damaged tuning) must not reach the integer conversion.
+    if (!std::isfinite(framePosition) || framePosition < 0.0)
+        framePosition = 0.0;
+    auto i = static_cast<std::int64_t>(framePosition);
+    const auto f = static_cast<float>(framePosition - static_cast<double>(i));
+    const bool streamed = isStreaming && streamBufferLength > 0;
+    if (streamed)
+        i %= streamBufferLength;
+    const auto index = static_cast<std::uint64_t>(i);
+
+    if (f == 0.0f)
+    {
+        getFrame(index, left, right, false);
+        return;
+    }
+
+    float l[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (!streamed)
+    {
+        // In memory the frames come straight from the zone, as getFrame gives them, without four
+        // virtual calls per sample.
+        if (i >= 1)
+            zone->getFrame(index - 1, l[0], r[0]);
+        zone->getFrame(index, l[1], r[1]);
+        zone->getFrame(index + 1, l[2], r[2]);
+        zone->getFrame(index + 2, l[3], r[3]);
+    }
+    else
+    {
+        // Across the ends of a stream block: the last frame of the previous block before index 0,
+        // the first frames of the next block after the last index.
+        if (i >= 1)
+            getFrame(index - 1, l[0], r[0], false);
+        else
+        {
+            l[0] = lastLeft;
+            r[0] = lastRight;
+        }
+        getFrame(index, l[1], r[1], false);
+        if (i == streamBufferLength - 1)
+        {
+            getFrame(0, l[2], r[2], true);
+            getFrame(1, l[3], r[3], true);
+        }
+        else if (i == streamBufferLength - 2)
+        {
+            getFrame(index + 1, l[2], r[2], false);
+            getFrame(0, l[3], r[3], true);
+        }
+        else
+        {
+            getFrame(index + 1, l[2], r[2], false);
+            getFrame(index + 2, l[3], r[3], false);
+        }
+    }
+
+    left = interpolateSample(f, l[0], l[1], l[2], l[3], interpolationMode);
+    right = isMono ? left : interpolateSample(f, r[0], r[1], r[2], r[3], interpolationMode);
+}
+
+void MVoice::getFrame(std::uint64_t index, float& left, float& right, bool /*fromNextHalf*/)
+{
+    zone->getFrame(index, left, right);
 }
 
 void MVoice::noteOff()
@@ -75,9 +330,4 @@ bool MVoice::isQueuedFor(std::uint8_t queuedFor, std::uint8_t tag) const
 {
     return relaxedLoad(queued) && queuedNote == queuedFor &&
            (queuedChannelTag == tag || queuedChannelTag == 0);
-}
-
-bool MVoice::isQueued() const
-{
-    return relaxedLoad(queued);
 }

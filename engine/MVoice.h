@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/RelaxedAccess.h"
+
 #include <cstdint>
 
+class MInstrument;
 class MZone;
 
 // One voice of the engine's pool: plays one note of one zone. The pool is built up front (see
@@ -21,15 +24,19 @@ public:
     MVoice(const MVoice&) = delete;
     MVoice& operator=(const MVoice&) = delete;
 
-    // Audio thread. Records a note for a voice that is fading out after a steal; starting a note on
-    // a free voice belongs to the note playback code, which is not built yet: such a call returns
-    // false and leaves the voice idle.
+    // Audio thread. A free voice starts the zone's note (true); an active one retriggers it legato,
+    // gliding from its sounding pitch (true); a voice fading out after a steal records the note,
+    // which starts once the fade has ended (false). False for no zone.
     virtual bool startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t velocity, std::uint8_t tag);
 
+    // Audio thread: one output frame into left and right (overwritten); false, with the outputs
+    // untouched, when the voice is idle. Steps envelope, gains, glide and position.
+    virtual bool renderNextSample(float& left, float& right);
+
     // Any thread.
-    MZone* getZone() const { return zone; }
-    bool isActive() const;
-    bool isReleasing() const;
+    MZone* getZone() const { return relaxedLoad(zone); }
+    bool isActive() const { return relaxedLoad(active); }
+    bool isReleasing() const { return relaxedLoad(releasing); }
 
     // Audio thread; the message thread for reset and panic.
     void noteOff();
@@ -47,12 +54,31 @@ public:
     std::uint8_t getChannelTag() const { return channelTag; }
     double getStartTime() const { return startTime; }
     void setStartTime(double timeMs) { startTime = timeMs; }
-    bool isHeld() const { return heldBySustain; }
-    void setHeld(bool held) { heldBySustain = held; }
+    bool isHeld() const { return relaxedLoad(heldBySustain); }
+    void setHeld(bool held) { relaxedStore(heldBySustain, held); }
     bool isQueuedFor(std::uint8_t queuedFor, std::uint8_t tag) const;
-    bool isQueued() const;
+    bool isQueued() const { return relaxedLoad(queued); }
+
+    // Audio thread: one envelope step.
+    virtual void updateEnvelope();
+    // Audio thread: the frame at a fractional position by the voice's interpolation mode.
+    virtual void getInterpolatedFrame(double framePosition, float& left, float& right);
+    // Audio thread: one frame of the zone's sample memory (the flag is for streaming voices).
+    virtual void getFrame(std::uint64_t index, float& left, float& right, bool fromNextHalf);
+    // Audio thread: rate from the base rate, the engine's smoothed bend, the glide and the pitch LFO.
+    void updatePitchRate();
+
+    // Audio thread (and tests between renders).
+    double getPosition() const { return position; }
+    double getRate() const { return rate; }
+    float getEnvelopeLevel() const { return envelopeLevel; }
+    float getGlideRatio() const { return glideRatio; }
+    float getVelocityGain() const { return velocityGain; }
 
 protected:
+    // The engine of the zone last started, for its settings and smoothed values.
+    MInstrument* instrument = nullptr;
+
     MZone* zone = nullptr;
     bool isMono = false;
     bool isStreaming = false;

@@ -1,0 +1,128 @@
+// The per-sample render loop: events, smoothing, the instrument LFO, the voices, the master filter
+// and effects on Main, clipping.
+
+#include "engine/MGroup.h"
+#include "engine/MInstrument.h"
+#include "engine/MVoice.h"
+#include "engine/MZone.h"
+#include "engine/RelaxedAccess.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float smoothingStep = 0.01f;
+constexpr std::int32_t lfoOnVolume = 2;
+constexpr std::int32_t lfoOnPan = 3;
+
+float smoothToward(float value, float target)
+{
+    if (std::fabs(value - target) < smoothingStep)
+        return target;
+    return value < target ? value + smoothingStep : value - smoothingStep;
+}
+
+float finiteOrZero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+} // namespace
+
+void MInstrument::applyLfoTarget()
+{
+    const std::int32_t target = relaxedLoad(params.lfoTarget);
+    if (target == lfoOnVolume)
+    {
+        const float product = lfoValue.load(std::memory_order_relaxed) * relaxedLoad(params.lfoDepth) * 0.5f;
+        relaxedStore(masterGain, static_cast<float>(std::fabs(static_cast<double>(product) + 0.5)));
+    }
+    else if (target == lfoOnPan)
+    {
+        const float pan = lfoValue.load(std::memory_order_relaxed) * relaxedLoad(params.lfoDepth);
+        relaxedStore(params.pan, pan);
+        panLeft.store(pan <= 0.0f ? 1.0f : std::fabs(1.0f - pan), std::memory_order_relaxed);
+        panRight.store(pan <= 0.0f ? std::fabs(pan + 1.0f) : 1.0f, std::memory_order_relaxed);
+    }
+}
+
+void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
+{
+    numChannels = std::max(numChannels, 0);
+    for (int c = 0; c < numChannels; ++c)
+        std::fill_n(outputs[c], std::max(numSamples, 0), 0.0f);
+    if (numSamples < 1)
+        return;
+
+    const int pairs = numChannels / 2;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        processEvents(static_cast<std::uint32_t>(i), i == numSamples - 1);
+
+        const float bendTarget = pitchRatioTarget.load(std::memory_order_relaxed);
+        const float ratio = relaxedLoad(pitchRatio);
+        if (ratio == bendTarget)
+        {
+            relaxedStore(pitchSmoothing, false);
+        }
+        else
+        {
+            relaxedStore(pitchSmoothing, true);
+            relaxedStore(pitchRatio, smoothToward(ratio, bendTarget));
+        }
+        relaxedStore(masterGain,
+                     smoothToward(relaxedLoad(masterGain), masterGainTarget.load(std::memory_order_relaxed)));
+
+        lfoValue.store(instrumentLfo.getNextSample(), std::memory_order_relaxed);
+        applyLfoTarget();
+
+        const float gain = relaxedLoad(masterGain);
+        for (auto& voice : voices)
+        {
+            // An idle voice without a waiting note would only return false.
+            if (!voice->isActive() && !voice->isQueued())
+                continue;
+            float left = 0.0f;
+            float right = 0.0f;
+            if (!voice->renderNextSample(left, right) || pairs < 1)
+                continue;
+            const float l = left * gain * panLeft.load(std::memory_order_relaxed);
+            const float r = right * gain * panRight.load(std::memory_order_relaxed);
+            outputs[0][i] += l;
+            outputs[1][i] += r;
+            const MZone* zone = voice->getZone();
+            const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
+            if (group == nullptr)
+                continue;
+            const std::int32_t bus = relaxedLoad(group->params.outputBus);
+            if (bus >= 1 && bus < pairs)
+            {
+                const std::size_t first = 2 * static_cast<std::size_t>(bus);
+                outputs[first][i] += l;
+                outputs[first + 1][i] += r;
+            }
+        }
+
+        const bool clip = relaxedLoad(params.outputClip) != 0;
+        for (int k = 0; k < pairs; ++k)
+        {
+            const std::size_t first = 2 * static_cast<std::size_t>(k);
+            float& l = outputs[first][i];
+            float& r = outputs[first + 1][i];
+            if (k == 0)
+            {
+                applyMasterFilter(l, r);
+                // A non-finite sample would stay in the effects' delay lines for good.
+                l = finiteOrZero(l);
+                r = finiteOrZero(r);
+                applyPendingEffectsParameters();
+                effectsRack.process(l, r);
+            }
+            if (clip)
+            {
+                l = std::clamp(l, -1.0f, 1.0f);
+                r = std::clamp(r, -1.0f, 1.0f);
+            }
+        }
+    }
+}
