@@ -383,3 +383,36 @@ TEST(StreamingVoice, HeadThenHalvesRequestTheHalfJustLeft)
     EXPECT_EQ(voice->getRequestedHalf(), 0);
     EXPECT_TRUE(voice->isActive());
 }
+
+// Main runs through the effects rack sample by sample; the aux pair carries the same voices dry, so a
+// rack of our own fed with the aux pair must give Main exactly.
+TEST_F(RenderTest, MainRunsThroughTheEffectsRackAndAuxStaysDry)
+{
+    group->params.outputBus = 1;
+    engine->params.outputClip = 0;
+    engine->params.delayEnabled = 1;
+    engine->params.delayTime = 0.001f;
+    engine->params.chorusEnabled = 1;
+    engine->params.distortionEnabled = 1;
+    engine->updateParams();
+
+    MEffectsRack reference;
+    reference.prepare(44100.0);
+    reference.setTempo(120.0f, 4);
+    MInstrumentParams settings = engine->params;
+    reference.setParameters(settings);
+
+    midi(0x90, 60, 127);
+    const Block block = render(512, 4);
+    int differing = 0;
+    for (int i = 0; i < 512; ++i)
+    {
+        float l = block[2][static_cast<std::size_t>(i)];
+        float r = block[3][static_cast<std::size_t>(i)];
+        differing += (l != block[0][static_cast<std::size_t>(i)]) ? 1 : 0;
+        reference.process(l, r);
+        ASSERT_EQ(block[0][static_cast<std::size_t>(i)], l) << i;
+        ASSERT_EQ(block[1][static_cast<std::size_t>(i)], r) << i;
+    }
+    EXPECT_GT(differing, 400) << "the effects must change Main";
+}
