@@ -40,8 +40,8 @@ std::string numberedName(const char* prefix, long number, const char* suffix)
 using Clock = std::chrono::steady_clock;
 
 constexpr int externalZones = 2000;
-constexpr int externalFrames = 22050;                          // half a second of 16-bit stereo per WAV
-constexpr std::int64_t embeddedRecordFrames = 4 * 1024 * 1024; // 16 MiB of 16-bit stereo
+constexpr int externalFrames = 22050; // half a second of 16-bit stereo per WAV
+constexpr std::int64_t embeddedRecordFrames = std::int64_t{4} * 1024 * 1024; // 16 MiB of 16-bit stereo
 
 long statusKb(const char* key)
 {

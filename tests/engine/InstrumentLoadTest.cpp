@@ -85,9 +85,16 @@ ZoneRecord recordInside(std::uint64_t frames, int tag)
 std::vector<float> ramp(int frames, float scale)
 {
     std::vector<float> values;
+    values.reserve(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
         values.push_back(scale * static_cast<float>(i) / 64.0f);
     return values;
+}
+
+// Byte-for-byte equality of two records.
+bool sameBytes(const void* a, const void* b, std::size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
 }
 
 int openDescriptors()
@@ -124,6 +131,7 @@ protected:
     void writeWav(const std::string& name, int frames)
     {
         std::vector<std::int32_t> values;
+        values.reserve(static_cast<std::size_t>(frames));
         for (int i = 0; i < frames; ++i)
             values.push_back(i * 10);
         WavBuilder().samples(values).writeTo(folder / name);
@@ -177,21 +185,21 @@ TEST_F(InstrumentLoadTest, TwoGroupsOfFourZonesRoundTrip)
         EXPECT_EQ(engine.backgroundImage, (std::vector<std::uint8_t>{1, 2, 3, 0, 5}));
         EXPECT_EQ(engine.layoutXml, "<player/>");
         EXPECT_EQ(engine.extraStrings, (std::vector<std::string>{"one", "", "three"}));
-        EXPECT_EQ(std::memcmp(&engine.params, &file.params, sizeof file.params), 0);
+        EXPECT_TRUE(sameBytes(&engine.params, &file.params, sizeof file.params));
 
         ASSERT_EQ(engine.getNumGroups(), 2);
         for (int g = 0; g < 2; ++g)
         {
             const MGroup* group = engine.getGroup(g);
             EXPECT_EQ(group->name, file.groups[g].name);
-            EXPECT_EQ(std::memcmp(&group->params, &file.groups[g].record, sizeof(GroupRecord)), 0);
+            EXPECT_TRUE(sameBytes(&group->params, &file.groups[g].record, sizeof(GroupRecord)));
             ASSERT_EQ(group->getNumZones(), 4);
             for (int z = 0; z < 4; ++z)
             {
                 const MZone* zone = group->getZone(z);
                 EXPECT_TRUE(zone->isLoaded());
                 EXPECT_EQ(zone->getNumFrames(), 20u + z);
-                EXPECT_EQ(std::memcmp(&zone->params, &file.groups[g].zones[z].record, sizeof(ZoneRecord)), 0)
+                EXPECT_TRUE(sameBytes(&zone->params, &file.groups[g].zones[z].record, sizeof(ZoneRecord)))
                     << "group " << g << " zone " << z;
             }
         }
@@ -298,7 +306,7 @@ TEST_F(InstrumentLoadTest, StringFieldLimits)
     EXPECT_EQ(engine.layoutXml, "");
     EXPECT_EQ(engine.getNumGroups(), 0);
     EXPECT_EQ(engine.getCurrentGroup(), nullptr);
-    EXPECT_EQ(std::memcmp(&engine.params, &before, sizeof before), 0); // the block keeps its values
+    EXPECT_TRUE(sameBytes(&engine.params, &before, sizeof before)); // the block keeps its values
     std::string text;
     EXPECT_EQ(MInstrument::readInstrumentHeader(path("i.zrk"), text, false), 0u);
     EXPECT_EQ(text, "abc");
@@ -559,6 +567,7 @@ TEST_F(InstrumentLoadTest, IdleSoundFilesCloseBeyondTheLimit)
     engine.closeIdleSoundFiles();
     openSoundFileCount -= fake;
     std::vector<bool> open;
+    open.reserve(sounds.size());
     for (MSoundFile* sound : sounds)
         open.push_back(sound->isOpen());
     EXPECT_EQ(open, (std::vector<bool>{false, false, false, true, true, true, true, true}));

@@ -87,10 +87,11 @@ TEST_F(ZoneTest, InMemoryLayoutAndFramesForEveryWidthAndChannelCount)
             EXPECT_EQ(zone->getHeldFrames(), 10u);
             EXPECT_EQ(zone->getInt16Samples() != nullptr, int16);
             EXPECT_EQ(zone->getFloatSamples() != nullptr, !int16);
+            const std::size_t frame3 = static_cast<std::size_t>(channels) * 3; // first channel
             if (int16)
-                EXPECT_EQ(zone->getInt16Samples()[channels * 3], 4); // frame 3, first channel
+                EXPECT_EQ(zone->getInt16Samples()[frame3], 4);
             else
-                EXPECT_EQ(zone->getFloatSamples()[channels * 3], 4 * unit);
+                EXPECT_EQ(zone->getFloatSamples()[frame3], 4 * unit);
 
             for (std::uint64_t i = 0; i < 10; ++i)
             {
@@ -247,7 +248,8 @@ TEST_F(ZoneTest, StreamReadLaysOutLoopsFrameByFrame)
                 zone->params.end = static_cast<std::uint64_t>(c.frames - 1);
                 ASSERT_TRUE(zone->prepareAfterLoad());
 
-                const auto values = static_cast<std::size_t>(c.block * channels);
+                const std::size_t values =
+                    static_cast<std::size_t>(c.block) * static_cast<std::size_t>(channels);
                 std::vector<std::int16_t> ints(values + 1, 111);
                 std::vector<float> floats(values + 1, 111.0f);
                 const std::uint64_t next = int16 ? zone->streamRead(c.position, ints.data())
@@ -263,20 +265,16 @@ TEST_F(ZoneTest, StreamReadLaysOutLoopsFrameByFrame)
                     EXPECT_EQ(next, expectedNext);
                 else
                     EXPECT_EQ(next, std::min<std::uint64_t>(c.position + c.block, c.frames));
-                int mismatches = 0;
-                for (std::size_t i = 0; i < expected.size() && mismatches < 5; ++i)
+                // Sample values back in 16-bit units.
+                auto valueAt = [&](std::size_t index)
+                { return int16 ? static_cast<float>(ints[index]) : floats[index] * 32768.0f; };
+                const auto stride = static_cast<std::size_t>(channels);
+                for (std::size_t i = 0; i < expected.size(); ++i)
                 {
-                    const float want = static_cast<float>(expected[i] + 1) * (expected[i] < 0 ? 0.0f : 1.0f);
-                    const float got = int16 ? ints[i * channels] : floats[i * channels] * 32768.0f;
-                    if (got != want)
-                        ADD_FAILURE() << "stream frame " << i << ": " << got << " instead of " << want
-                                      << (++mismatches == 0 ? "" : "");
-                    if (channels == 2)
-                    {
-                        const float gotRight = int16 ? ints[i * 2 + 1] : floats[i * 2 + 1] * 32768.0f;
-                        if (gotRight != -want)
-                            ADD_FAILURE() << "right of stream frame " << i << (++mismatches == 0 ? "" : "");
-                    }
+                    const float want = expected[i] < 0 ? 0.0f : static_cast<float>(expected[i] + 1);
+                    ASSERT_EQ(valueAt(i * stride), want) << "stream frame " << i;
+                    ASSERT_EQ(valueAt(i * stride + stride - 1), channels == 2 ? -want : want)
+                        << "last channel of stream frame " << i;
                 }
             }
 }
@@ -331,7 +329,7 @@ TEST_F(ZoneTest, CrossfadeFadesIntoThePreLoopFramesPerChannel)
                     }
                     const std::size_t at =
                         s * static_cast<std::uint64_t>(channels) + static_cast<std::uint64_t>(channel);
-                    const float got = int16 ? ints[at] : floats[at];
+                    const float got = int16 ? static_cast<float>(ints[at]) : floats[at];
                     ASSERT_EQ(got, want) << "stream frame " << s << " channel " << channel;
                 }
             }
@@ -341,7 +339,8 @@ TEST_F(ZoneTest, CrossfadeFadesIntoThePreLoopFramesPerChannel)
             {
                 float left = 0, right = 0;
                 zone->getFrame(s, left, right);
-                const float want = int16 ? ints[s * channels] * unit : floats[s * channels];
+                const std::size_t at = s * static_cast<std::uint64_t>(channels);
+                const float want = int16 ? static_cast<float>(ints[at]) * unit : floats[at];
                 ASSERT_EQ(left, want) << s;
             }
         }

@@ -83,7 +83,8 @@ void exerciseZone(MZone& zone)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static SilentDelegate delegate;
-    static MInstrument* engine = [] {
+    static MInstrument* engine = []
+    {
         auto* created = new MInstrument();
         created->setDelegate(&delegate);
         return created;
