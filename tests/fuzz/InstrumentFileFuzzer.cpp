@@ -3,8 +3,10 @@
 // answers no missing-sample question and cancels only at a sample named "!cancel".
 //
 // The voice count and block length of the settings block are cut to small values before the load
-// (voices below 8, blocks below 16,384 frames): a valid file may ask for gigabytes of voice and
-// head memory, which says nothing about the reader and would only exhaust the fuzzer's memory.
+// (voices below 8, blocks below 16,384 frames; bytes of a field the file cuts short are zeroed, and
+// the engine's own values, which such bytes would be read over, are reset to small ones): a valid
+// file may ask for gigabytes of voice and head memory, which says nothing about the reader and
+// would only exhaust the fuzzer's memory.
 
 #include "FuzzInput.h"
 #include "engine/MGroup.h"
@@ -12,6 +14,8 @@
 #include "engine/MZone.h"
 #include "engine/ZRKDelegate.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -50,8 +54,13 @@ std::size_t settingsOffset(const std::vector<std::uint8_t>& bytes)
 
 void cutField(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t modulus)
 {
-    if (at + 4 > bytes.size())
+    if (at >= bytes.size())
         return;
+    if (at + 4 > bytes.size())
+    {
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), std::uint8_t{0});
+        return;
+    }
     std::int32_t value = 0;
     std::memcpy(&value, &bytes[at], 4);
     value %= modulus;
@@ -96,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cutField(bytes, block + offsetof(MInstrumentParams, requestedStreamBufferLength), 16384);
     cutField(bytes, block + offsetof(MInstrumentParams, requestedVoiceCount), 8);
     input.assign(bytes.data(), bytes.size());
+    engine->params.requestedVoiceCount = 1;
+    engine->params.requestedStreamBufferLength = 1024;
 
     std::string text;
     MInstrument::readInstrumentHeader(input.path(), text, size % 2 == 0);
