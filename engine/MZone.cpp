@@ -253,11 +253,13 @@ bool MZone::prepareAfterLoad()
 void MZone::fillPreLoopBuffer()
 {
     preLoopBuffer.reset();
+    preLoopFrames = 0;
     if (params.crossfadeMode <= 0 || params.loopMode < 2)
         return;
     const auto length = static_cast<std::uint64_t>(getCrossfadeLength());
     const auto channels = static_cast<std::uint64_t>(channelCount);
     preLoopBuffer.reset(new (std::nothrow) float[length * channels]());
+    preLoopFrames = preLoopBuffer != nullptr ? length : 0;
     if (preLoopBuffer == nullptr || params.loopStart < length)
         return;
     if (!reopenForReading())
@@ -314,11 +316,17 @@ template <typename Sample> void MZone::fillWhole(Sample* destination, std::uint6
     std::fill(destination + fileFrames * channels, destination + frames * channels, Sample{});
 }
 
+std::uint64_t MZone::fadeLength() const
+{
+    // The pre-loop buffer's own length, should the record's mode change after the buffer was filled.
+    return preLoopBuffer != nullptr ? preLoopFrames : static_cast<std::uint64_t>(getCrossfadeLength());
+}
+
 template <typename Sample>
 void MZone::crossfadeLoop(Sample* destination, std::uint64_t first, std::uint64_t count)
 {
     const auto channels = static_cast<std::uint64_t>(channelCount);
-    const auto length = static_cast<std::uint64_t>(getCrossfadeLength());
+    const std::uint64_t length = fadeLength();
     count = std::min(count, length);
     const float* preLoop = preLoopBuffer.get();
     for (std::uint64_t i = 0; i < count; ++i)
@@ -376,8 +384,10 @@ template <typename Sample> std::uint64_t MZone::streamBlock(std::uint64_t positi
 
         read(position, first, 0);
         if (crossfading)
-            crossfadeLoop(destination, first - std::min<std::uint64_t>(first, getCrossfadeLength()),
-                          std::min<std::uint64_t>(first, getCrossfadeLength()));
+        {
+            const std::uint64_t fade = std::min(first, fadeLength());
+            crossfadeLoop(destination, first - fade, fade);
+        }
         std::uint64_t written = first;
         if (whole > 0)
         {
@@ -386,7 +396,7 @@ template <typename Sample> std::uint64_t MZone::streamBlock(std::uint64_t positi
             read(loopStart, loopLength, written);
             if (crossfading)
             {
-                const std::uint64_t fade = std::min<std::uint64_t>(loopLength, getCrossfadeLength());
+                const std::uint64_t fade = std::min(loopLength, fadeLength());
                 crossfadeLoop(destination, passStart + loopLength - fade, fade);
             }
             written += loopLength;

@@ -157,6 +157,7 @@ private:
     template <typename Sample>
     void crossfadeLoop(Sample* destination, std::uint64_t first, std::uint64_t count);
     void markUsed();
+    std::uint64_t fadeLength() const;
 
     MInstrument& instrument;
     MGroup* group = nullptr;
@@ -184,4 +185,5 @@ private:
     // end fades into; allocated only for streaming zones that loop with a crossfade mode. Null (or
     // a loop that starts too early in the file) fades into silence.
     std::unique_ptr<float[]> preLoopBuffer;
+    std::uint64_t preLoopFrames = 0;
 };
