@@ -296,7 +296,7 @@ bool MInstrument::loadInstrument(const std::string& path)
 
     std::lock_guard<std::mutex> service(serviceMutex);
     clearHeld();
-    // The MIDI controller reset that belongs here is queued by the event code (resetControllers).
+    // Still missing here: resetControllers(), which arrives with the MIDI event code.
 
     InstrumentFileInput input(file.get());
     InstrumentLoader loader(*this, input, path);
