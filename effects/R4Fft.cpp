@@ -75,16 +75,28 @@ void R4Fft::init(std::size_t newSize)
     const int cosineCount = static_cast<int>(newSize / 4);
     makeTwiddleTable(twiddleCount, workArea.data(), table.data());
     makeCosineTable(cosineCount, workArea.data(), table.data() + twiddleCount);
+    pairOrder.resize(newSize / 2);
+    reorderBuffer.resize(newSize);
+    if (newSize > 4)
+        makePairOrder(static_cast<int>(newSize), workArea.data() + 2, pairOrder.data());
 }
 
 void R4Fft::forward(const float* data, float* re, float* im)
 {
     const std::size_t half = size / 2;
     double* a = workBuffer.data();
-    for (std::size_t j = 0; j < size; ++j)
-        a[j] = static_cast<double>(data[j]);
-
-    realDft(static_cast<int>(size), 1, a, workArea.data(), table.data());
+    const int n = static_cast<int>(size);
+    if (n > 4)
+    {
+        gatherPairsFromFloat(data, pairOrder.data(), a, n / 2);
+        realDftForwardReordered(n, a, workArea.data(), table.data());
+    }
+    else
+    {
+        for (std::size_t j = 0; j < size; ++j)
+            a[j] = static_cast<double>(data[j]);
+        realDft(n, 1, a, workArea.data(), table.data());
+    }
 
     deinterleaveToFloat(a, re, im, half);
     re[half] = -im[0];
@@ -96,10 +108,20 @@ void R4Fft::inverse(float* data, const float* re, const float* im)
 {
     const std::size_t half = size / 2;
     double* a = workBuffer.data();
-    interleaveToDouble(re, im, a, half);
-    a[1] = static_cast<double>(re[half]);
-
-    realDft(static_cast<int>(size), -1, a, workArea.data(), table.data());
+    const int n = static_cast<int>(size);
+    double* spectrum = n > 4 ? reorderBuffer.data() : a;
+    interleaveToDouble(re, im, spectrum, half);
+    spectrum[1] = static_cast<double>(re[half]);
+    if (n > 4)
+    {
+        realDftBackwardBeforeReorder(n, spectrum, workArea.data(), table.data());
+        gatherPairs(spectrum, pairOrder.data(), a, n / 2);
+        realDftBackwardReordered(n, a, workArea.data(), table.data());
+    }
+    else
+    {
+        realDft(n, -1, a, workArea.data(), table.data());
+    }
 
     scaleToFloat(data, a, 2.0 / static_cast<double>(size), size);
 }

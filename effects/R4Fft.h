@@ -30,6 +30,9 @@ private:
     std::vector<std::int32_t> workArea; // [0] twiddle count, [1] cosine count, then bit-reversal offsets
     std::vector<double> table;          // twiddle table (N/4) followed by the cosine table (N/4)
     std::vector<double> workBuffer;     // N values being transformed
+    // The bit-reversal permutation of the N/2 pairs, applied while copying between the buffers.
+    std::vector<std::int32_t> pairOrder;
+    std::vector<double> reorderBuffer; // N values: the inverse before its reordering
 };
 
 // Any thread: destination[i] = float(source[i] * scale).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -487,41 +488,95 @@ void realBackwardPre(int n, double* a, int nc, const double* c)
 
 #endif
 
+void makePairOrder(int n, std::int32_t* offsets, std::int32_t* order)
+{
+    std::vector<double> pairs(static_cast<std::size_t>(n));
+    for (int p = 0; p < n / 2; ++p)
+        pairs[2 * static_cast<std::size_t>(p)] = p;
+    bitReverse(n, offsets, pairs.data());
+    for (int q = 0; q < n / 2; ++q)
+        order[q] = static_cast<std::int32_t>(pairs[2 * static_cast<std::size_t>(q)]);
+}
+
+void gatherPairsFromFloat(const float* x, const std::int32_t* order, double* a, int pairs)
+{
+    if (avxPassesAvailable())
+    {
+        gatherPairsFromFloatAvx(x, order, a, pairs);
+        return;
+    }
+    for (int q = 0; q < pairs; ++q)
+    {
+        const float* source = x + 2 * static_cast<std::ptrdiff_t>(order[q]);
+        a[2 * q] = static_cast<double>(source[0]);
+        a[2 * q + 1] = static_cast<double>(source[1]);
+    }
+}
+
+void gatherPairs(const double* source, const std::int32_t* order, double* a, int pairs)
+{
+    for (int q = 0; q < pairs; ++q)
+    {
+        const double* from = source + 2 * static_cast<std::ptrdiff_t>(order[q]);
+#if defined(__SSE2__)
+        _mm_storeu_pd(a + 2 * q, _mm_loadu_pd(from));
+#else
+        a[2 * q] = from[0];
+        a[2 * q + 1] = from[1];
+#endif
+    }
+}
+
+void realDftForwardReordered(int n, double* a, const std::int32_t* workArea, const double* table)
+{
+    complexForward(n, a, table);
+    realForwardPost(n, a, workArea[1], table + workArea[0]);
+    const double difference = a[0] - a[1];
+    a[0] += a[1];
+    a[1] = difference;
+}
+
+void realDftBackwardBeforeReorder(int n, double* a, const std::int32_t* workArea, const double* table)
+{
+    a[1] = 0.5 * (a[0] - a[1]);
+    a[0] -= a[1];
+    realBackwardPre(n, a, workArea[1], table + workArea[0]);
+}
+
+void realDftBackwardReordered(int n, double* a, const std::int32_t*, const double* table)
+{
+    complexBackward(n, a, table);
+}
+
 void realDft(int n, int direction, double* a, std::int32_t* workArea, const double* table)
 {
-    const int nw = workArea[0];
-    const int nc = workArea[1];
-    const double* cosines = table + nw;
     if (direction >= 0)
     {
         if (n > 4)
         {
             bitReverse(n, workArea + 2, a);
-            complexForward(n, a, table);
-            realForwardPost(n, a, nc, cosines);
+            realDftForwardReordered(n, a, workArea, table);
+            return;
         }
-        else if (n == 4)
-        {
+        if (n == 4)
             complexForward(n, a, table);
-        }
         const double difference = a[0] - a[1];
         a[0] += a[1];
         a[1] = difference;
     }
     else
     {
-        a[1] = 0.5 * (a[0] - a[1]);
-        a[0] -= a[1];
         if (n > 4)
         {
-            realBackwardPre(n, a, nc, cosines);
+            realDftBackwardBeforeReorder(n, a, workArea, table);
             bitReverse(n, workArea + 2, a);
-            complexBackward(n, a, table);
+            realDftBackwardReordered(n, a, workArea, table);
+            return;
         }
-        else if (n == 4)
-        {
+        a[1] = 0.5 * (a[0] - a[1]);
+        a[0] -= a[1];
+        if (n == 4)
             complexForward(n, a, table);
-        }
     }
 }
 

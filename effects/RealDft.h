@@ -32,6 +32,18 @@ void radix4FirstStagePortable(int n, double* a, const double* twiddles);
 void radix4MiddleStagePortable(int n, int l, double* a, const double* twiddles);
 // The last pass of complexForward (conjugate false) or complexBackward (true), span l doubles.
 void lastPassPortable(int n, int l, double* a, bool conjugate);
+// The permutation bitReverse applies to the n/2 pairs: afterwards pair q holds the pair that was at
+// order[q]. offsets is bitReverse's scratch.
+void makePairOrder(int n, std::int32_t* offsets, std::int32_t* order);
+// a[2q + t] := double(x[2 order[q] + t]): the conversion to double and bitReverse in one pass.
+void gatherPairsFromFloat(const float* x, const std::int32_t* order, double* a, int pairs);
+// a[2q + t] := source[2 order[q] + t] (source and a apart).
+void gatherPairs(const double* source, const std::int32_t* order, double* a, int pairs);
+// realDft direction +1 for n > 4 on data that bitReverse has already reordered.
+void realDftForwardReordered(int n, double* a, const std::int32_t* workArea, const double* table);
+// realDft direction -1 for n > 4 up to its bitReverse, and the rest after it.
+void realDftBackwardBeforeReorder(int n, double* a, const std::int32_t* workArea, const double* table);
+void realDftBackwardReordered(int n, double* a, const std::int32_t* workArea, const double* table);
 // Turn the complex FFT of the packed pairs into the real spectrum, and back (conjugated).
 void realForwardPost(int n, double* a, int nc, const double* cosines);
 void realBackwardPre(int n, double* a, int nc, const double* cosines);

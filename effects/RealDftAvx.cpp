@@ -170,6 +170,25 @@ AUDIOFFT_AVX void lastPassAvx(int n, int l, double* a, bool conjugate)
     }
 }
 
+AUDIOFFT_AVX void gatherPairsFromFloatAvx(const float* x, const std::int32_t* order, double* a, int pairs)
+{
+    int q = 0;
+    for (; q + 2 <= pairs; q += 2)
+    {
+        const __m128 low = _mm_loadl_pi(
+            _mm_setzero_ps(), reinterpret_cast<const __m64*>(x + 2 * static_cast<std::ptrdiff_t>(order[q])));
+        const __m128 both = _mm_loadh_pi(
+            low, reinterpret_cast<const __m64*>(x + 2 * static_cast<std::ptrdiff_t>(order[q + 1])));
+        store(a + 2 * q, _mm256_cvtps_pd(both));
+    }
+    for (; q < pairs; ++q)
+    {
+        const float* source = x + 2 * static_cast<std::ptrdiff_t>(order[q]);
+        a[2 * q] = static_cast<double>(source[0]);
+        a[2 * q + 1] = static_cast<double>(source[1]);
+    }
+}
+
 } // namespace audiofft
 
 #else
@@ -183,6 +202,7 @@ bool avxPassesAvailable()
 void radix4FirstStageAvx(int, double*, const double*) {}
 void radix4MiddleStageAvx(int, int, double*, const double*) {}
 void lastPassAvx(int, int, double*, bool) {}
+void gatherPairsFromFloatAvx(const float*, const std::int32_t*, double*, int) {}
 } // namespace audiofft
 
 #endif
