@@ -77,8 +77,16 @@ void R4Fft::init(std::size_t newSize)
     makeCosineTable(cosineCount, workArea.data(), table.data() + twiddleCount);
     pairOrder.resize(newSize / 2);
     reorderBuffer.resize(newSize);
+    pairDestination.resize(newSize / 2);
+    splitWeights.assign(newSize / 2, 0.0);
     if (newSize > 4)
+    {
         makePairOrder(static_cast<int>(newSize), workArea.data() + 2, pairOrder.data());
+        for (std::size_t q = 0; q < newSize / 2; ++q)
+            pairDestination[static_cast<std::size_t>(pairOrder[q])] = static_cast<std::int32_t>(q);
+        makeSplitWeights(static_cast<int>(newSize), cosineCount, table.data() + twiddleCount,
+                         splitWeights.data());
+    }
 }
 
 void R4Fft::forward(const float* data, float* re, float* im)
@@ -86,6 +94,13 @@ void R4Fft::forward(const float* data, float* re, float* im)
     const std::size_t half = size / 2;
     double* a = workBuffer.data();
     const int n = static_cast<int>(size);
+    if (n >= 16 && avxPassesAvailable())
+    {
+        gatherPairsFromFloatAvx(data, pairOrder.data(), a, n / 2);
+        complexForward(n, a, table.data());
+        realForwardPostToSplitAvx(n, a, splitWeights.data(), re, im);
+        return;
+    }
     if (n > 4)
     {
         gatherPairsFromFloat(data, pairOrder.data(), a, n / 2);
@@ -109,6 +124,13 @@ void R4Fft::inverse(float* data, const float* re, const float* im)
     const std::size_t half = size / 2;
     double* a = workBuffer.data();
     const int n = static_cast<int>(size);
+    if (n >= 16 && avxPassesAvailable())
+    {
+        realBackwardPreFromSplitAvx(n, re, im, splitWeights.data(), pairDestination.data(), a);
+        const int l = complexPassesButLast(n, a, table.data());
+        lastPassToFloatAvx(n, l, a, data, 2.0 / static_cast<double>(size));
+        return;
+    }
     double* spectrum = n > 4 ? reorderBuffer.data() : a;
     interleaveToDouble(re, im, spectrum, half);
     spectrum[1] = static_cast<double>(re[half]);

@@ -218,7 +218,7 @@ void lastPass(int n, int l, double* a, bool conjugate)
 
 #endif
 
-int complexPasses(int n, double* a, const double* twiddles)
+int complexPassesImpl(int n, double* a, const double* twiddles)
 {
     int l = 2;
     if (n > 8)
@@ -235,6 +235,24 @@ int complexPasses(int n, double* a, const double* twiddles)
 }
 
 } // namespace
+
+int complexPassesButLast(int n, double* a, const double* twiddles)
+{
+    return complexPassesImpl(n, a, twiddles);
+}
+
+void makeSplitWeights(int n, int nc, const double* c, double* weights)
+{
+    const int m = n >> 1;
+    const int ks = 2 * nc / m;
+    int kk = 0;
+    for (int j = 2; j < m; j += 2)
+    {
+        kk += ks;
+        weights[j] = 0.5 - c[nc - kk];
+        weights[j + 1] = c[kk];
+    }
+}
 
 void makeTwiddleTable(int nw, std::int32_t* workArea, double* w)
 {
@@ -379,7 +397,7 @@ void lastPassPortable(int n, int l, double* a, bool conjugate)
 
 void complexForward(int n, double* a, const double* twiddles)
 {
-    const int l = complexPasses(n, a, twiddles);
+    const int l = complexPassesImpl(n, a, twiddles);
     if (l % 4 == 0 && avxPassesAvailable())
         lastPassAvx(n, l, a, false);
     else
@@ -388,7 +406,7 @@ void complexForward(int n, double* a, const double* twiddles)
 
 void complexBackward(int n, double* a, const double* twiddles)
 {
-    const int l = complexPasses(n, a, twiddles);
+    const int l = complexPassesImpl(n, a, twiddles);
     if (l % 4 == 0 && avxPassesAvailable())
         lastPassAvx(n, l, a, true);
     else

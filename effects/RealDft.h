@@ -23,6 +23,8 @@ void bitReverse(int n, std::int32_t* offsets, double* a);
 void complexForward(int n, double* a, const double* twiddles);
 // The same passes, conjugated at the last one: with conjugated input this is the inverse transform.
 void complexBackward(int n, double* a, const double* twiddles);
+// The passes of complexForward and complexBackward before their last one; returns the last one's span.
+int complexPassesButLast(int n, double* a, const double* twiddles);
 // First radix-4 pass (span 1) and a later one (span l doubles), both with twiddles.
 void radix4FirstStage(int n, double* a, const double* twiddles);
 void radix4MiddleStage(int n, int l, double* a, const double* twiddles);
@@ -44,6 +46,8 @@ void realDftForwardReordered(int n, double* a, const std::int32_t* workArea, con
 // realDft direction -1 for n > 4 up to its bitReverse, and the rest after it.
 void realDftBackwardBeforeReorder(int n, double* a, const std::int32_t* workArea, const double* table);
 void realDftBackwardReordered(int n, double* a, const std::int32_t* workArea, const double* table);
+// weights[2t], weights[2t + 1] := 0.5 - c[nc - kk], c[kk] for the t-th step of the split steps.
+void makeSplitWeights(int n, int nc, const double* cosines, double* weights);
 // Turn the complex FFT of the packed pairs into the real spectrum, and back (conjugated).
 void realForwardPost(int n, double* a, int nc, const double* cosines);
 void realBackwardPre(int n, double* a, int nc, const double* cosines);

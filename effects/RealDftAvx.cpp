@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <atomic>
 #include <cstddef>
 
 #define AUDIOFFT_AVX __attribute__((target("avx")))
@@ -67,10 +68,17 @@ AUDIOFFT_AVX bool detectAvx()
 
 } // namespace
 
+std::atomic<bool> avxAllowed{true};
+
 bool avxPassesAvailable()
 {
     static const bool available = detectAvx();
-    return available;
+    return available && avxAllowed.load(std::memory_order_relaxed);
+}
+
+void allowAvxPasses(bool allowed)
+{
+    avxAllowed.store(allowed, std::memory_order_relaxed);
 }
 
 AUDIOFFT_AVX void radix4FirstStageAvx(int n, double* a, const double* twiddles)
@@ -189,6 +197,182 @@ AUDIOFFT_AVX void gatherPairsFromFloatAvx(const float* x, const std::int32_t* or
     }
 }
 
+namespace
+{
+
+// (re, -im) of two pairs as four floats, split into re[0..1] and im[0..1].
+AUDIOFFT_AVX inline void storeSplit(Quad pairs, float* re, float* im)
+{
+    const __m128 f = _mm256_cvtpd_ps(_mm256_xor_pd(pairs, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)));
+    const __m128 sorted = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storel_pi(reinterpret_cast<__m64*>(re), sorted);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(im), sorted);
+}
+
+// The same for two pairs in descending order: pairs holds pair b + 1 then pair b.
+AUDIOFFT_AVX inline void storeSplitDescending(Quad pairs, float* re, float* im)
+{
+    const __m128 f = _mm256_cvtpd_ps(_mm256_xor_pd(pairs, _mm256_set_pd(-0.0, 0.0, -0.0, 0.0)));
+    const __m128 sorted = _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 3, 0, 2));
+    _mm_storel_pi(reinterpret_cast<__m64*>(re), sorted);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(im), sorted);
+}
+
+// (double(re[b]), -double(im[b])) for pairs b and b + 1.
+AUDIOFFT_AVX inline Quad loadSplit(const float* re, const float* im)
+{
+    const __m128 r = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(re));
+    const __m128 i = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(im));
+    return _mm256_xor_pd(_mm256_cvtps_pd(_mm_unpacklo_ps(r, i)), _mm256_set_pd(-0.0, 0.0, -0.0, 0.0));
+}
+
+AUDIOFFT_AVX inline Quad swapPairs(Quad v)
+{
+    return _mm256_permute2f128_pd(v, v, 1);
+}
+
+// float(conj(v) * scale) for two pairs.
+AUDIOFFT_AVX inline void putScaled(float* to, Quad sign, Quad scale, Quad v)
+{
+    _mm_storeu_ps(to, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_xor_pd(v, sign), scale)));
+}
+
+inline double* pairAt(double* a, const std::int32_t* destination, int p)
+{
+    return a + 2 * static_cast<std::ptrdiff_t>(destination[p]);
+}
+
+} // namespace
+
+AUDIOFFT_AVX void realForwardPostToSplitAvx(int n, const double* a, const double* weights, float* re,
+                                            float* im)
+{
+    const int half = n >> 1;
+    const int quarter = half >> 1;
+    int t = 1;
+    for (; t + 1 < quarter; t += 2)
+    {
+        const int j = 2 * t;
+        const int k = n - j;
+        const Quad upper = load(a + j);
+        const Quad lower = swapPairs(load(a + k - 2));
+        const Quad w = load(weights + j);
+        const Quad y = multiply(_mm256_movedup_pd(w), _mm256_permute_pd(w, 0xF), subAdd(upper, lower));
+        storeSplit(_mm256_sub_pd(upper, y), re + t, im + t);
+        storeSplitDescending(addSub(lower, y), re + half - t - 1, im + half - t - 1);
+    }
+    for (; t < quarter; ++t)
+    {
+        const int j = 2 * t;
+        const int k = n - j;
+        const double wkr = weights[j];
+        const double wki = weights[j + 1];
+        const double xr = a[j] - a[k];
+        const double xi = a[j + 1] + a[k + 1];
+        const double yr = wkr * xr - wki * xi;
+        const double yi = wkr * xi + wki * xr;
+        re[t] = static_cast<float>(a[j] - yr);
+        im[t] = static_cast<float>(-(a[j + 1] - yi));
+        re[half - t] = static_cast<float>(a[k] + yr);
+        im[half - t] = static_cast<float>(-(a[k + 1] - yi));
+    }
+    re[quarter] = static_cast<float>(a[half]);
+    im[quarter] = static_cast<float>(-a[half + 1]);
+    const double difference = a[0] - a[1];
+    re[0] = static_cast<float>(a[0] + a[1]);
+    re[half] = -static_cast<float>(-difference);
+    im[0] = 0.0f;
+    im[half] = 0.0f;
+}
+
+AUDIOFFT_AVX void realBackwardPreFromSplitAvx(int n, const float* re, const float* im, const double* weights,
+                                              const std::int32_t* destination, double* a)
+{
+    const int half = n >> 1;
+    const int quarter = half >> 1;
+
+    int t = 1;
+    for (; t + 1 < quarter; t += 2)
+    {
+        const int j = 2 * t;
+        const Quad upper = loadSplit(re + t, im + t);
+        const Quad lower = swapPairs(loadSplit(re + half - t - 1, im + half - t - 1));
+        const Quad w = load(weights + j);
+        const Quad x = subAdd(upper, lower);
+        const Quad y = addSub(_mm256_mul_pd(_mm256_movedup_pd(w), x),
+                              _mm256_mul_pd(_mm256_permute_pd(w, 0xF), swapHalves(x)));
+        // upper := (re - yr, yi - im), lower := (re + yr, yi - im)
+        const Quad newUpper =
+            _mm256_sub_pd(_mm256_shuffle_pd(upper, y, 0xA), _mm256_shuffle_pd(y, upper, 0xA));
+        const Quad newLower = addSub(_mm256_shuffle_pd(lower, y, 0xA), _mm256_shuffle_pd(y, lower, 0xA));
+        _mm_storeu_pd(pairAt(a, destination, t), _mm256_castpd256_pd128(newUpper));
+        _mm_storeu_pd(pairAt(a, destination, t + 1), _mm256_extractf128_pd(newUpper, 1));
+        _mm_storeu_pd(pairAt(a, destination, half - t), _mm256_castpd256_pd128(newLower));
+        _mm_storeu_pd(pairAt(a, destination, half - t - 1), _mm256_extractf128_pd(newLower, 1));
+    }
+    for (; t < quarter; ++t)
+    {
+        const int j = 2 * t;
+        const double ur = static_cast<double>(re[t]), ui = -static_cast<double>(im[t]);
+        const double lr = static_cast<double>(re[half - t]), li = -static_cast<double>(im[half - t]);
+        const double wkr = weights[j];
+        const double wki = weights[j + 1];
+        const double xr = ur - lr;
+        const double xi = ui + li;
+        const double yr = wkr * xr + wki * xi;
+        const double yi = wkr * xi - wki * xr;
+        double* upper = pairAt(a, destination, t);
+        double* lower = pairAt(a, destination, half - t);
+        upper[0] = ur - yr;
+        upper[1] = yi - ui;
+        lower[0] = lr + yr;
+        lower[1] = yi - li;
+    }
+    double* middle = pairAt(a, destination, quarter);
+    middle[0] = static_cast<double>(re[quarter]);
+    middle[1] = -(-static_cast<double>(im[quarter]));
+    const double r0 = static_cast<double>(re[0]);
+    const double a1 = 0.5 * (r0 - static_cast<double>(re[half]));
+    double* first = pairAt(a, destination, 0);
+    first[0] = r0 - a1;
+    first[1] = -a1;
+}
+
+AUDIOFFT_AVX void lastPassToFloatAvx(int n, int l, const double* a, float* out, double scale)
+{
+    const Quad sign = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
+    const Quad s = _mm256_set1_pd(scale);
+    const std::ptrdiff_t span = l;
+
+    if ((l << 2) == n)
+    {
+        for (int j = 0; j < l; j += 4)
+        {
+            const double* p = a + j;
+            float* o = out + j;
+            const Quad a0 = load(p), a1 = load(p + span), a2 = load(p + 2 * span), a3 = load(p + 3 * span);
+            const Quad x0 = _mm256_add_pd(a0, a1);
+            const Quad x1 = _mm256_sub_pd(a0, a1);
+            const Quad x2 = _mm256_add_pd(a2, a3);
+            const Quad x3 = swapHalves(_mm256_sub_pd(a2, a3));
+            putScaled(o, sign, s, _mm256_add_pd(x0, x2));
+            putScaled(o + 2 * span, sign, s, _mm256_sub_pd(x0, x2));
+            putScaled(o + span, sign, s, subAdd(x1, x3));
+            putScaled(o + 3 * span, sign, s, addSub(x1, x3));
+        }
+    }
+    else
+    {
+        for (int j = 0; j < l; j += 4)
+        {
+            const double* p = a + j;
+            const Quad a0 = load(p), a1 = load(p + span);
+            putScaled(out + j, sign, s, _mm256_add_pd(a0, a1));
+            putScaled(out + j + span, sign, s, _mm256_sub_pd(a0, a1));
+        }
+    }
+}
+
 } // namespace audiofft
 
 #else
@@ -199,10 +383,16 @@ bool avxPassesAvailable()
 {
     return false;
 }
+void allowAvxPasses(bool) {}
 void radix4FirstStageAvx(int, double*, const double*) {}
 void radix4MiddleStageAvx(int, int, double*, const double*) {}
 void lastPassAvx(int, int, double*, bool) {}
 void gatherPairsFromFloatAvx(const float*, const std::int32_t*, double*, int) {}
+void realForwardPostToSplitAvx(int, const double*, const double*, float*, float*) {}
+void realBackwardPreFromSplitAvx(int, const float*, const float*, const double*, const std::int32_t*, double*)
+{
+}
+void lastPassToFloatAvx(int, int, const double*, float*, double) {}
 } // namespace audiofft
 
 #endif

@@ -10,10 +10,25 @@ namespace audiofft
 
 // Whether the processor runs AVX code (checked once).
 bool avxPassesAvailable();
+// Tests only, while no transform runs: false makes avxPassesAvailable report false, to check the
+// portable passes on a processor with AVX.
+void allowAvxPasses(bool allowed);
 void radix4FirstStageAvx(int n, double* a, const double* twiddles);
 void radix4MiddleStageAvx(int n, int l, double* a, const double* twiddles);
 // Needs l to be a multiple of 4.
 void lastPassAvx(int n, int l, double* a, bool conjugate);
 void gatherPairsFromFloatAvx(const float* x, const std::int32_t* order, double* a, int pairs);
+
+// The end of the forward transform in one pass over a (left unchanged), n >= 16: realForwardPost, the
+// a[0], a[1] step and the split output re[b] = float(a[2b]), im[b] = float(-a[2b + 1]) with
+// re[n/2] from a[1] and im[0] = im[n/2] = 0. weights[2t], weights[2t + 1] are the split step's
+// 0.5 - c[nc - t] and c[t].
+void realForwardPostToSplitAvx(int n, const double* a, const double* weights, float* re, float* im);
+// The start of the inverse transform in one pass, n >= 16: the split input, the a[0], a[1] step,
+// realBackwardPre and bitReverse, this last as pair p moving to pair destination[p].
+void realBackwardPreFromSplitAvx(int n, const float* re, const float* im, const double* weights,
+                                 const std::int32_t* destination, double* a);
+// lastPassAvx conjugated, then out[j] = float(a[j] * scale). l a multiple of 4.
+void lastPassToFloatAvx(int n, int l, const double* a, float* out, double scale);
 
 } // namespace audiofft

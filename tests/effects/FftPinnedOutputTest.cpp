@@ -1,5 +1,6 @@
 // The transform's outputs are pinned to the bit: any change of the arithmetic, its order or its
 // rounding changes these hashes. Regenerate them only for a deliberate change of the results.
+#include "effects/RealDftAvx.h"
 #include "effects/audiofft.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ const PinnedHashes pinned[] = {
     {8192, 0xd03920644c092aa2ull, 0x0c9b81eb165d7757ull},
 };
 
-TEST(R4FftPinnedOutput, ForwardAndInverseKeepTheirBitsForEverySize)
+void expectPinnedHashes()
 {
     for (const auto& p : pinned)
     {
@@ -106,6 +107,21 @@ TEST(R4FftPinnedOutput, ForwardAndInverseKeepTheirBitsForEverySize)
         EXPECT_EQ(forward, p.forward) << "forward, N = " << p.n;
         EXPECT_EQ(inverse, p.inverse) << "inverse, N = " << p.n;
     }
+}
+
+TEST(R4FftPinnedOutput, ForwardAndInverseKeepTheirBitsForEverySize)
+{
+    expectPinnedHashes();
+}
+
+TEST(R4FftPinnedOutput, PortablePassesKeepTheSameBits)
+{
+    struct PortableOnly
+    {
+        PortableOnly() { audiofft::allowAvxPasses(false); }
+        ~PortableOnly() { audiofft::allowAvxPasses(true); }
+    } portable;
+    expectPinnedHashes();
 }
 
 } // namespace
