@@ -34,6 +34,7 @@ private:
     std::vector<std::int32_t> pairOrder;
     std::vector<std::int32_t> pairDestination; // its inverse
     std::vector<double> reorderBuffer;         // N values: the inverse before its reordering
+    std::vector<double> groupTwiddles;         // twiddles of the radix-4 groups, six per group
     std::vector<double> splitWeights;          // N/2 weights of the real split steps, in pairs
 };
 

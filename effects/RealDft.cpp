@@ -218,7 +218,7 @@ void lastPass(int n, int l, double* a, bool conjugate)
 
 #endif
 
-int complexPassesImpl(int n, double* a, const double* twiddles)
+int complexPasses(int n, double* a, const double* twiddles)
 {
     int l = 2;
     if (n > 8)
@@ -236,9 +236,22 @@ int complexPassesImpl(int n, double* a, const double* twiddles)
 
 } // namespace
 
-int complexPassesButLast(int n, double* a, const double* twiddles)
+void makeGroupTwiddles(int groups, const double* twiddles, double* out)
 {
-    return complexPassesImpl(n, a, twiddles);
+    for (int g = 0; g < groups; ++g)
+    {
+        double w2r, w2i;
+        groupTwiddle(twiddles, g, w2r, w2i);
+        const double w1r = twiddles[2 * g];
+        const double w1i = twiddles[2 * g + 1];
+        double* w = out + 6 * static_cast<std::ptrdiff_t>(g);
+        w[0] = w1r;
+        w[1] = w1i;
+        w[2] = w2r;
+        w[3] = w2i;
+        w[4] = w2r * w1r - w2i * w1i;
+        w[5] = w2r * w1i + w2i * w1r;
+    }
 }
 
 void makeSplitWeights(int n, int nc, const double* c, double* weights)
@@ -351,14 +364,6 @@ void bitReverse(int n, std::int32_t* ip, double* a)
 
 void radix4FirstStage(int n, double* a, const double* twiddles)
 {
-    if (avxPassesAvailable())
-        radix4FirstStageAvx(n, a, twiddles);
-    else
-        radix4FirstStagePortable(n, a, twiddles);
-}
-
-void radix4FirstStagePortable(int n, double* a, const double* twiddles)
-{
     const int groups = n >> 3;
     for (int g = 0; g < groups; ++g)
     {
@@ -370,14 +375,6 @@ void radix4FirstStagePortable(int n, double* a, const double* twiddles)
 }
 
 void radix4MiddleStage(int n, int l, double* a, const double* twiddles)
-{
-    if (avxPassesAvailable())
-        radix4MiddleStageAvx(n, l, a, twiddles);
-    else
-        radix4MiddleStagePortable(n, l, a, twiddles);
-}
-
-void radix4MiddleStagePortable(int n, int l, double* a, const double* twiddles)
 {
     const int groupLength = l << 2;
     const int groups = n / groupLength;
@@ -397,20 +394,12 @@ void lastPassPortable(int n, int l, double* a, bool conjugate)
 
 void complexForward(int n, double* a, const double* twiddles)
 {
-    const int l = complexPassesImpl(n, a, twiddles);
-    if (l % 4 == 0 && avxPassesAvailable())
-        lastPassAvx(n, l, a, false);
-    else
-        lastPass(n, l, a, false);
+    lastPass(n, complexPasses(n, a, twiddles), a, false);
 }
 
 void complexBackward(int n, double* a, const double* twiddles)
 {
-    const int l = complexPassesImpl(n, a, twiddles);
-    if (l % 4 == 0 && avxPassesAvailable())
-        lastPassAvx(n, l, a, true);
-    else
-        lastPass(n, l, a, true);
+    lastPass(n, complexPasses(n, a, twiddles), a, true);
 }
 
 #if defined(__SSE2__)

@@ -23,15 +23,9 @@ void bitReverse(int n, std::int32_t* offsets, double* a);
 void complexForward(int n, double* a, const double* twiddles);
 // The same passes, conjugated at the last one: with conjugated input this is the inverse transform.
 void complexBackward(int n, double* a, const double* twiddles);
-// The passes of complexForward and complexBackward before their last one; returns the last one's span.
-int complexPassesButLast(int n, double* a, const double* twiddles);
-// First radix-4 pass (span 1) and a later one (span l doubles), both with twiddles.
+// First radix-4 pass (span 1) and a later one (span l doubles), both with twiddles, in portable code.
 void radix4FirstStage(int n, double* a, const double* twiddles);
 void radix4MiddleStage(int n, int l, double* a, const double* twiddles);
-// The same passes without processor-specific code (the others use AVX where the processor has it,
-// with the same results to the bit).
-void radix4FirstStagePortable(int n, double* a, const double* twiddles);
-void radix4MiddleStagePortable(int n, int l, double* a, const double* twiddles);
 // The last pass of complexForward (conjugate false) or complexBackward (true), span l doubles.
 void lastPassPortable(int n, int l, double* a, bool conjugate);
 // The permutation bitReverse applies to the n/2 pairs: afterwards pair q holds the pair that was at
@@ -46,6 +40,9 @@ void realDftForwardReordered(int n, double* a, const std::int32_t* workArea, con
 // realDft direction -1 for n > 4 up to its bitReverse, and the rest after it.
 void realDftBackwardBeforeReorder(int n, double* a, const std::int32_t* workArea, const double* table);
 void realDftBackwardReordered(int n, double* a, const std::int32_t* workArea, const double* table);
+// The twiddles of radix-4 group g as six doubles: w1 (re, im), w2 and their product w3, computed as
+// the passes compute them.
+void makeGroupTwiddles(int groups, const double* twiddles, double* out);
 // weights[2t], weights[2t + 1] := 0.5 - c[nc - kk], c[kk] for the t-th step of the split steps.
 void makeSplitWeights(int n, int nc, const double* cosines, double* weights);
 // Turn the complex FFT of the packed pairs into the real spectrum, and back (conjugated).

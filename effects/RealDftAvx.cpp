@@ -31,7 +31,7 @@ AUDIOFFT_AVX inline Quad swapHalves(Quad v)
 // (a.re - b.re, a.im + b.im) per pair
 AUDIOFFT_AVX inline Quad subAdd(Quad a, Quad b)
 {
-    return _mm256_add_pd(a, _mm256_xor_pd(b, _mm256_set_pd(0.0, -0.0, 0.0, -0.0)));
+    return _mm256_addsub_pd(a, b);
 }
 // (a.re + b.re, a.im - b.im) per pair
 AUDIOFFT_AVX inline Quad addSub(Quad a, Quad b)
@@ -110,32 +110,20 @@ AUDIOFFT_AVX void radix4FirstStageAvx(int n, double* a, const double* twiddles)
     }
 }
 
-AUDIOFFT_AVX void radix4MiddleStageAvx(int n, int l, double* a, const double* twiddles)
+AUDIOFFT_AVX void radix4MiddleStageAvx(int n, int l, double* a, const double* groupTwiddles)
 {
     const int groupLength = l << 2;
     const int groups = n / groupLength;
+    const std::ptrdiff_t span = l;
     for (int g = 0; g < groups; ++g)
     {
-        const double* half = twiddles + 2 * static_cast<std::ptrdiff_t>(g >> 1);
-        double w2rs = half[0], w2is = half[1];
-        if (g & 1)
+        const double* w = groupTwiddles + 6 * static_cast<std::ptrdiff_t>(g);
+        const Quad w1r = _mm256_broadcast_sd(w), w1i = _mm256_broadcast_sd(w + 1);
+        const Quad w2r = _mm256_broadcast_sd(w + 2), w2i = _mm256_broadcast_sd(w + 3);
+        const Quad w3r = _mm256_broadcast_sd(w + 4), w3i = _mm256_broadcast_sd(w + 5);
+        double* const groupEnd = a + static_cast<std::ptrdiff_t>(g) * groupLength + span;
+        for (double* p = groupEnd - span; p < groupEnd; p += 4)
         {
-            const double t = w2rs;
-            w2rs = -w2is;
-            w2is = t;
-        }
-        const double w1rs = twiddles[2 * static_cast<std::ptrdiff_t>(g)];
-        const double w1is = twiddles[2 * static_cast<std::ptrdiff_t>(g) + 1];
-        const double w3rs = w2rs * w1rs - w2is * w1is;
-        const double w3is = w2rs * w1is + w2is * w1rs;
-        const Quad w1r = _mm256_set1_pd(w1rs), w1i = _mm256_set1_pd(w1is);
-        const Quad w2r = _mm256_set1_pd(w2rs), w2i = _mm256_set1_pd(w2is);
-        const Quad w3r = _mm256_set1_pd(w3rs), w3i = _mm256_set1_pd(w3is);
-        const int first = g * groupLength;
-        const std::ptrdiff_t span = l;
-        for (int j = first; j < first + l; j += 4)
-        {
-            double* p = a + j;
             const Outputs o = butterfly(load(p), load(p + span), load(p + 2 * span), load(p + 3 * span), w1r,
                                         w1i, w2r, w2i, w3r, w3i);
             store(p, o.o0);
@@ -144,6 +132,19 @@ AUDIOFFT_AVX void radix4MiddleStageAvx(int n, int l, double* a, const double* tw
             store(p + 3 * span, o.o3);
         }
     }
+}
+
+AUDIOFFT_AVX int complexPassesButLastAvx(int n, double* a, const double* twiddles,
+                                         const double* groupTwiddles)
+{
+    radix4FirstStageAvx(n, a, twiddles);
+    int l = 8;
+    while ((l << 2) < n)
+    {
+        radix4MiddleStageAvx(n, l, a, groupTwiddles);
+        l <<= 2;
+    }
+    return l;
 }
 
 AUDIOFFT_AVX void lastPassAvx(int n, int l, double* a, bool conjugate)
@@ -386,6 +387,10 @@ bool avxPassesAvailable()
 void allowAvxPasses(bool) {}
 void radix4FirstStageAvx(int, double*, const double*) {}
 void radix4MiddleStageAvx(int, int, double*, const double*) {}
+int complexPassesButLastAvx(int, double*, const double*, const double*)
+{
+    return 0;
+}
 void lastPassAvx(int, int, double*, bool) {}
 void gatherPairsFromFloatAvx(const float*, const std::int32_t*, double*, int) {}
 void realForwardPostToSplitAvx(int, const double*, const double*, float*, float*) {}

@@ -14,7 +14,10 @@ bool avxPassesAvailable();
 // portable passes on a processor with AVX.
 void allowAvxPasses(bool allowed);
 void radix4FirstStageAvx(int n, double* a, const double* twiddles);
-void radix4MiddleStageAvx(int n, int l, double* a, const double* twiddles);
+// groupTwiddles as makeGroupTwiddles makes them, for the n / (4 l) groups of the pass.
+void radix4MiddleStageAvx(int n, int l, double* a, const double* groupTwiddles);
+// All passes of complexForward and complexBackward but the last, n >= 16; returns the last one's span.
+int complexPassesButLastAvx(int n, double* a, const double* twiddles, const double* groupTwiddles);
 // Needs l to be a multiple of 4.
 void lastPassAvx(int n, int l, double* a, bool conjugate);
 void gatherPairsFromFloatAvx(const float* x, const std::int32_t* order, double* a, int pairs);

@@ -196,13 +196,15 @@ TEST(RealDftPasses, AvxPassesEqualThePortableOnesToTheBit)
             v = d(generator);
 
         auto portable = data, avx = data;
-        audiofft::radix4FirstStagePortable(n, portable.data(), table.data());
+        std::vector<double> groupTwiddles(6 * static_cast<std::size_t>(n / 32));
+        audiofft::makeGroupTwiddles(n / 32, table.data(), groupTwiddles.data());
+        audiofft::radix4FirstStage(n, portable.data(), table.data());
         audiofft::radix4FirstStageAvx(n, avx.data(), table.data());
         ASSERT_EQ(std::memcmp(portable.data(), avx.data(), data.size() * sizeof(double)), 0);
         for (int l = 8; (l << 2) < n; l <<= 2)
         {
-            audiofft::radix4MiddleStagePortable(n, l, portable.data(), table.data());
-            audiofft::radix4MiddleStageAvx(n, l, avx.data(), table.data());
+            audiofft::radix4MiddleStage(n, l, portable.data(), table.data());
+            audiofft::radix4MiddleStageAvx(n, l, avx.data(), groupTwiddles.data());
             ASSERT_EQ(std::memcmp(portable.data(), avx.data(), data.size() * sizeof(double)), 0)
                 << "l = " << l;
         }
