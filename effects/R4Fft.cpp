@@ -77,14 +77,11 @@ void R4Fft::init(std::size_t newSize)
     makeCosineTable(cosineCount, workArea.data(), table.data() + twiddleCount);
     pairOrder.resize(newSize / 2);
     reorderBuffer.resize(newSize);
-    pairDestination.resize(newSize / 2);
     splitWeights.assign(newSize / 2, 0.0);
     groupTwiddles.resize(6 * (newSize / 32));
     if (newSize > 4)
     {
         makePairOrder(static_cast<int>(newSize), workArea.data() + 2, pairOrder.data());
-        for (std::size_t q = 0; q < newSize / 2; ++q)
-            pairDestination[static_cast<std::size_t>(pairOrder[q])] = static_cast<std::int32_t>(q);
         makeGroupTwiddles(static_cast<int>(newSize / 32), table.data(), groupTwiddles.data());
         makeSplitWeights(static_cast<int>(newSize), cosineCount, table.data() + twiddleCount,
                          splitWeights.data());
@@ -98,8 +95,8 @@ void R4Fft::forward(const float* data, float* re, float* im)
     const int n = static_cast<int>(size);
     if (n >= 16 && avxPassesAvailable())
     {
-        gatherPairsFromFloatAvx(data, pairOrder.data(), a, n / 2);
-        lastPassAvx(n, complexPassesButLastAvx(n, a, table.data(), groupTwiddles.data()), a, false);
+        radix4FirstStageFromFloatAvx(n, data, pairOrder.data(), a, table.data());
+        lastPassAvx(n, radix4MiddleStagesAvx(n, a, groupTwiddles.data()), a, false);
         realForwardPostToSplitAvx(n, a, splitWeights.data(), re, im);
         return;
     }
@@ -128,8 +125,10 @@ void R4Fft::inverse(float* data, const float* re, const float* im)
     const int n = static_cast<int>(size);
     if (n >= 16 && avxPassesAvailable())
     {
-        realBackwardPreFromSplitAvx(n, re, im, splitWeights.data(), pairDestination.data(), a);
-        const int l = complexPassesButLastAvx(n, a, table.data(), groupTwiddles.data());
+        double* spectrum = reorderBuffer.data();
+        realBackwardPreFromSplitAvx(n, re, im, splitWeights.data(), spectrum);
+        radix4FirstStageGatherAvx(n, spectrum, pairOrder.data(), a, table.data());
+        const int l = radix4MiddleStagesAvx(n, a, groupTwiddles.data());
         lastPassToFloatAvx(n, l, a, data, 2.0 / static_cast<double>(size));
         return;
     }

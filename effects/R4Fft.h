@@ -32,10 +32,9 @@ private:
     std::vector<double> workBuffer;     // N values being transformed
     // The bit-reversal permutation of the N/2 pairs, applied while copying between the buffers.
     std::vector<std::int32_t> pairOrder;
-    std::vector<std::int32_t> pairDestination; // its inverse
-    std::vector<double> reorderBuffer;         // N values: the inverse before its reordering
-    std::vector<double> groupTwiddles;         // twiddles of the radix-4 groups, six per group
-    std::vector<double> splitWeights;          // N/2 weights of the real split steps, in pairs
+    std::vector<double> reorderBuffer; // N values: the inverse before its reordering
+    std::vector<double> groupTwiddles; // twiddles of the radix-4 groups, six per group
+    std::vector<double> splitWeights;  // N/2 weights of the real split steps, in pairs
 };
 
 // Any thread: destination[i] = float(source[i] * scale).

@@ -81,32 +81,84 @@ void allowAvxPasses(bool allowed)
     avxAllowed.store(allowed, std::memory_order_relaxed);
 }
 
+namespace
+{
+
+// The first radix-4 pass on groups g and g + 1 (g even), at base = a + 8 g: ak holds pair k of both
+// groups. Group g takes twiddle g, and table entry g/2 turned by a quarter circle for odd g.
+AUDIOFFT_AVX inline void firstStageTwoGroups(double* base, const double* twiddles, int g, Quad a0, Quad a1,
+                                             Quad a2, Quad a3)
+{
+    const Quad w1 = load(twiddles + 2 * static_cast<std::ptrdiff_t>(g));
+    const Quad w1r = _mm256_movedup_pd(w1);
+    const Quad w1i = _mm256_permute_pd(w1, 0xF);
+    const double* half = twiddles + g;
+    const double hr = half[0], hi = half[1];
+    const Quad w2r = _mm256_set_pd(-hi, -hi, hr, hr);
+    const Quad w2i = _mm256_set_pd(hr, hr, hi, hi);
+    const Quad w3r = _mm256_sub_pd(_mm256_mul_pd(w2r, w1r), _mm256_mul_pd(w2i, w1i));
+    const Quad w3i = _mm256_add_pd(_mm256_mul_pd(w2r, w1i), _mm256_mul_pd(w2i, w1r));
+    const Outputs o = butterfly(a0, a1, a2, a3, w1r, w1i, w2r, w2i, w3r, w3i);
+    store(base, _mm256_permute2f128_pd(o.o0, o.o1, 0x20));
+    store(base + 4, _mm256_permute2f128_pd(o.o2, o.o3, 0x20));
+    store(base + 8, _mm256_permute2f128_pd(o.o0, o.o1, 0x31));
+    store(base + 12, _mm256_permute2f128_pd(o.o2, o.o3, 0x31));
+}
+
+// Pairs p0 and p1 of x converted to double.
+AUDIOFFT_AVX inline Quad loadFloatPairs(const float* x, std::int32_t p0, std::int32_t p1)
+{
+    const __m128 low = _mm_loadl_pi(_mm_setzero_ps(),
+                                    reinterpret_cast<const __m64*>(x + 2 * static_cast<std::ptrdiff_t>(p0)));
+    return _mm256_cvtps_pd(
+        _mm_loadh_pi(low, reinterpret_cast<const __m64*>(x + 2 * static_cast<std::ptrdiff_t>(p1))));
+}
+
+AUDIOFFT_AVX inline Quad loadPairs(const double* x, std::int32_t p0, std::int32_t p1)
+{
+    const __m128d low = _mm_loadu_pd(x + 2 * static_cast<std::ptrdiff_t>(p0));
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(low),
+                                _mm_loadu_pd(x + 2 * static_cast<std::ptrdiff_t>(p1)), 1);
+}
+
+} // namespace
+
 AUDIOFFT_AVX void radix4FirstStageAvx(int n, double* a, const double* twiddles)
 {
-    // Two groups of four pairs per step; group g takes twiddle g, and table entry g/2 turned by a
-    // quarter circle for odd g.
     const int groups = n >> 3;
     for (int g = 0; g < groups; g += 2)
     {
         double* base = a + 8 * static_cast<std::ptrdiff_t>(g);
         const Quad v0 = load(base), v1 = load(base + 4), v2 = load(base + 8), v3 = load(base + 12);
-        const Quad w1 = load(twiddles + 2 * static_cast<std::ptrdiff_t>(g));
-        const Quad w1r = _mm256_movedup_pd(w1);
-        const Quad w1i = _mm256_permute_pd(w1, 0xF);
-        const double* half = twiddles + g;
-        const double hr = half[0], hi = half[1];
-        const Quad w2r = _mm256_set_pd(-hi, -hi, hr, hr);
-        const Quad w2i = _mm256_set_pd(hr, hr, hi, hi);
-        const Quad w3r = _mm256_sub_pd(_mm256_mul_pd(w2r, w1r), _mm256_mul_pd(w2i, w1i));
-        const Quad w3i = _mm256_add_pd(_mm256_mul_pd(w2r, w1i), _mm256_mul_pd(w2i, w1r));
-        const Outputs o =
-            butterfly(_mm256_permute2f128_pd(v0, v2, 0x20), _mm256_permute2f128_pd(v0, v2, 0x31),
-                      _mm256_permute2f128_pd(v1, v3, 0x20), _mm256_permute2f128_pd(v1, v3, 0x31), w1r, w1i,
-                      w2r, w2i, w3r, w3i);
-        store(base, _mm256_permute2f128_pd(o.o0, o.o1, 0x20));
-        store(base + 4, _mm256_permute2f128_pd(o.o2, o.o3, 0x20));
-        store(base + 8, _mm256_permute2f128_pd(o.o0, o.o1, 0x31));
-        store(base + 12, _mm256_permute2f128_pd(o.o2, o.o3, 0x31));
+        firstStageTwoGroups(base, twiddles, g, _mm256_permute2f128_pd(v0, v2, 0x20),
+                            _mm256_permute2f128_pd(v0, v2, 0x31), _mm256_permute2f128_pd(v1, v3, 0x20),
+                            _mm256_permute2f128_pd(v1, v3, 0x31));
+    }
+}
+
+AUDIOFFT_AVX void radix4FirstStageFromFloatAvx(int n, const float* x, const std::int32_t* order, double* a,
+                                               const double* twiddles)
+{
+    const int groups = n >> 3;
+    for (int g = 0; g < groups; g += 2)
+    {
+        const std::int32_t* o = order + 4 * static_cast<std::ptrdiff_t>(g);
+        firstStageTwoGroups(a + 8 * static_cast<std::ptrdiff_t>(g), twiddles, g,
+                            loadFloatPairs(x, o[0], o[4]), loadFloatPairs(x, o[1], o[5]),
+                            loadFloatPairs(x, o[2], o[6]), loadFloatPairs(x, o[3], o[7]));
+    }
+}
+
+AUDIOFFT_AVX void radix4FirstStageGatherAvx(int n, const double* source, const std::int32_t* order, double* a,
+                                            const double* twiddles)
+{
+    const int groups = n >> 3;
+    for (int g = 0; g < groups; g += 2)
+    {
+        const std::int32_t* o = order + 4 * static_cast<std::ptrdiff_t>(g);
+        firstStageTwoGroups(a + 8 * static_cast<std::ptrdiff_t>(g), twiddles, g,
+                            loadPairs(source, o[0], o[4]), loadPairs(source, o[1], o[5]),
+                            loadPairs(source, o[2], o[6]), loadPairs(source, o[3], o[7]));
     }
 }
 
@@ -134,10 +186,8 @@ AUDIOFFT_AVX void radix4MiddleStageAvx(int n, int l, double* a, const double* gr
     }
 }
 
-AUDIOFFT_AVX int complexPassesButLastAvx(int n, double* a, const double* twiddles,
-                                         const double* groupTwiddles)
+AUDIOFFT_AVX int radix4MiddleStagesAvx(int n, double* a, const double* groupTwiddles)
 {
-    radix4FirstStageAvx(n, a, twiddles);
     int l = 8;
     while ((l << 2) < n)
     {
@@ -238,9 +288,9 @@ AUDIOFFT_AVX inline void putScaled(float* to, Quad sign, Quad scale, Quad v)
     _mm_storeu_ps(to, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_xor_pd(v, sign), scale)));
 }
 
-inline double* pairAt(double* a, const std::int32_t* destination, int p)
+inline double* pairAt(double* a, int p)
 {
-    return a + 2 * static_cast<std::ptrdiff_t>(destination[p]);
+    return a + 2 * static_cast<std::ptrdiff_t>(p);
 }
 
 } // namespace
@@ -287,7 +337,7 @@ AUDIOFFT_AVX void realForwardPostToSplitAvx(int n, const double* a, const double
 }
 
 AUDIOFFT_AVX void realBackwardPreFromSplitAvx(int n, const float* re, const float* im, const double* weights,
-                                              const std::int32_t* destination, double* a)
+                                              double* a)
 {
     const int half = n >> 1;
     const int quarter = half >> 1;
@@ -306,10 +356,10 @@ AUDIOFFT_AVX void realBackwardPreFromSplitAvx(int n, const float* re, const floa
         const Quad newUpper =
             _mm256_sub_pd(_mm256_shuffle_pd(upper, y, 0xA), _mm256_shuffle_pd(y, upper, 0xA));
         const Quad newLower = addSub(_mm256_shuffle_pd(lower, y, 0xA), _mm256_shuffle_pd(y, lower, 0xA));
-        _mm_storeu_pd(pairAt(a, destination, t), _mm256_castpd256_pd128(newUpper));
-        _mm_storeu_pd(pairAt(a, destination, t + 1), _mm256_extractf128_pd(newUpper, 1));
-        _mm_storeu_pd(pairAt(a, destination, half - t), _mm256_castpd256_pd128(newLower));
-        _mm_storeu_pd(pairAt(a, destination, half - t - 1), _mm256_extractf128_pd(newLower, 1));
+        _mm_storeu_pd(pairAt(a, t), _mm256_castpd256_pd128(newUpper));
+        _mm_storeu_pd(pairAt(a, t + 1), _mm256_extractf128_pd(newUpper, 1));
+        _mm_storeu_pd(pairAt(a, half - t), _mm256_castpd256_pd128(newLower));
+        _mm_storeu_pd(pairAt(a, half - t - 1), _mm256_extractf128_pd(newLower, 1));
     }
     for (; t < quarter; ++t)
     {
@@ -322,19 +372,19 @@ AUDIOFFT_AVX void realBackwardPreFromSplitAvx(int n, const float* re, const floa
         const double xi = ui + li;
         const double yr = wkr * xr + wki * xi;
         const double yi = wkr * xi - wki * xr;
-        double* upper = pairAt(a, destination, t);
-        double* lower = pairAt(a, destination, half - t);
+        double* upper = pairAt(a, t);
+        double* lower = pairAt(a, half - t);
         upper[0] = ur - yr;
         upper[1] = yi - ui;
         lower[0] = lr + yr;
         lower[1] = yi - li;
     }
-    double* middle = pairAt(a, destination, quarter);
+    double* middle = pairAt(a, quarter);
     middle[0] = static_cast<double>(re[quarter]);
     middle[1] = -(-static_cast<double>(im[quarter]));
     const double r0 = static_cast<double>(re[0]);
     const double a1 = 0.5 * (r0 - static_cast<double>(re[half]));
-    double* first = pairAt(a, destination, 0);
+    double* first = pairAt(a, 0);
     first[0] = r0 - a1;
     first[1] = -a1;
 }
@@ -387,10 +437,12 @@ bool avxPassesAvailable()
 void allowAvxPasses(bool) {}
 void radix4FirstStageAvx(int, double*, const double*) {}
 void radix4MiddleStageAvx(int, int, double*, const double*) {}
-int complexPassesButLastAvx(int, double*, const double*, const double*)
+int radix4MiddleStagesAvx(int, double*, const double*)
 {
     return 0;
 }
+void radix4FirstStageFromFloatAvx(int, const float*, const std::int32_t*, double*, const double*) {}
+void radix4FirstStageGatherAvx(int, const double*, const std::int32_t*, double*, const double*) {}
 void lastPassAvx(int, int, double*, bool) {}
 void gatherPairsFromFloatAvx(const float*, const std::int32_t*, double*, int) {}
 void realForwardPostToSplitAvx(int, const double*, const double*, float*, float*) {}

@@ -16,8 +16,14 @@ void allowAvxPasses(bool allowed);
 void radix4FirstStageAvx(int n, double* a, const double* twiddles);
 // groupTwiddles as makeGroupTwiddles makes them, for the n / (4 l) groups of the pass.
 void radix4MiddleStageAvx(int n, int l, double* a, const double* groupTwiddles);
-// All passes of complexForward and complexBackward but the last, n >= 16; returns the last one's span.
-int complexPassesButLastAvx(int n, double* a, const double* twiddles, const double* groupTwiddles);
+// The middle passes of complexForward and complexBackward, n >= 16; returns the last pass's span.
+int radix4MiddleStagesAvx(int n, double* a, const double* groupTwiddles);
+// bitReverse and the first pass in one, n >= 16: the pass reads pair q from pair order[q] of x
+// (converted to double) or of source, and writes to a.
+void radix4FirstStageFromFloatAvx(int n, const float* x, const std::int32_t* order, double* a,
+                                  const double* twiddles);
+void radix4FirstStageGatherAvx(int n, const double* source, const std::int32_t* order, double* a,
+                               const double* twiddles);
 // Needs l to be a multiple of 4.
 void lastPassAvx(int n, int l, double* a, bool conjugate);
 void gatherPairsFromFloatAvx(const float* x, const std::int32_t* order, double* a, int pairs);
@@ -27,10 +33,9 @@ void gatherPairsFromFloatAvx(const float* x, const std::int32_t* order, double* 
 // re[n/2] from a[1] and im[0] = im[n/2] = 0. weights[2t], weights[2t + 1] are the split step's
 // 0.5 - c[nc - t] and c[t].
 void realForwardPostToSplitAvx(int n, const double* a, const double* weights, float* re, float* im);
-// The start of the inverse transform in one pass, n >= 16: the split input, the a[0], a[1] step,
-// realBackwardPre and bitReverse, this last as pair p moving to pair destination[p].
-void realBackwardPreFromSplitAvx(int n, const float* re, const float* im, const double* weights,
-                                 const std::int32_t* destination, double* a);
+// The start of the inverse transform in one pass, n >= 16: the split input, the a[0], a[1] step and
+// realBackwardPre.
+void realBackwardPreFromSplitAvx(int n, const float* re, const float* im, const double* weights, double* a);
 // lastPassAvx conjugated, then out[j] = float(a[j] * scale). l a multiple of 4.
 void lastPassToFloatAvx(int n, int l, const double* a, float* out, double scale);
 
