@@ -295,38 +295,53 @@ inline double* pairAt(double* a, int p)
 
 } // namespace
 
+namespace
+{
+
+// realForwardPost on pair t and its partner n/2 - t, written out as split floats.
+inline void postPairToSplit(int n, int t, const double* a, const double* weights, float* re, float* im)
+{
+    const int half = n >> 1;
+    const int j = 2 * t;
+    const int k = n - j;
+    const double wkr = weights[j];
+    const double wki = weights[j + 1];
+    const double xr = a[j] - a[k];
+    const double xi = a[j + 1] + a[k + 1];
+    const double yr = wkr * xr - wki * xi;
+    const double yi = wkr * xi + wki * xr;
+    re[t] = static_cast<float>(a[j] - yr);
+    im[t] = static_cast<float>(-(a[j + 1] - yi));
+    re[half - t] = static_cast<float>(a[k] + yr);
+    im[half - t] = static_cast<float>(-(a[k + 1] - yi));
+}
+
+} // namespace
+
 AUDIOFFT_AVX void realForwardPostToSplitAvx(int n, const double* a, const double* weights, float* re,
                                             float* im)
 {
     const int half = n >> 1;
     const int quarter = half >> 1;
-    int t = 1;
+    // The vector steps start at pair 2, so that their loads of the upper pairs match the last pass's
+    // stores (a load spanning two stores cannot be forwarded from them). The lower pairs are loaded
+    // one by one, which also puts them in descending order.
+    postPairToSplit(n, 1, a, weights, re, im);
+    int t = 2;
     for (; t + 1 < quarter; t += 2)
     {
         const int j = 2 * t;
         const int k = n - j;
         const Quad upper = load(a + j);
-        const Quad lower = swapPairs(load(a + k - 2));
+        const Quad lower =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a + k)), _mm_loadu_pd(a + k - 2), 1);
         const Quad w = load(weights + j);
         const Quad y = multiply(_mm256_movedup_pd(w), _mm256_permute_pd(w, 0xF), subAdd(upper, lower));
         storeSplit(_mm256_sub_pd(upper, y), re + t, im + t);
         storeSplitDescending(addSub(lower, y), re + half - t - 1, im + half - t - 1);
     }
     for (; t < quarter; ++t)
-    {
-        const int j = 2 * t;
-        const int k = n - j;
-        const double wkr = weights[j];
-        const double wki = weights[j + 1];
-        const double xr = a[j] - a[k];
-        const double xi = a[j + 1] + a[k + 1];
-        const double yr = wkr * xr - wki * xi;
-        const double yi = wkr * xi + wki * xr;
-        re[t] = static_cast<float>(a[j] - yr);
-        im[t] = static_cast<float>(-(a[j + 1] - yi));
-        re[half - t] = static_cast<float>(a[k] + yr);
-        im[half - t] = static_cast<float>(-(a[k + 1] - yi));
-    }
+        postPairToSplit(n, t, a, weights, re, im);
     re[quarter] = static_cast<float>(a[half]);
     im[quarter] = static_cast<float>(-a[half + 1]);
     const double difference = a[0] - a[1];
