@@ -95,8 +95,9 @@ void R4Fft::forward(const float* data, float* re, float* im)
     const int n = static_cast<int>(size);
     if (n >= 16 && avxPassesAvailable())
     {
-        radix4FirstStageFromFloatAvx(n, data, pairOrder.data(), a, table.data());
-        lastPassAvx(n, radix4MiddleStagesAvx(n, a, groupTwiddles.data()), a, false);
+        const int l =
+            complexPassesFromFloatAvx(n, data, pairOrder.data(), a, table.data(), groupTwiddles.data());
+        lastPassAvx(n, l, a, false);
         realForwardPostToSplitAvx(n, a, splitWeights.data(), re, im);
         return;
     }
@@ -127,8 +128,8 @@ void R4Fft::inverse(float* data, const float* re, const float* im)
     {
         double* spectrum = reorderBuffer.data();
         realBackwardPreFromSplitAvx(n, re, im, splitWeights.data(), spectrum);
-        radix4FirstStageGatherAvx(n, spectrum, pairOrder.data(), a, table.data());
-        const int l = radix4MiddleStagesAvx(n, a, groupTwiddles.data());
+        const int l =
+            complexPassesGatherAvx(n, spectrum, pairOrder.data(), a, table.data(), groupTwiddles.data());
         lastPassToFloatAvx(n, l, a, data, 2.0 / static_cast<double>(size));
         return;
     }

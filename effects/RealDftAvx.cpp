@@ -84,10 +84,11 @@ void allowAvxPasses(bool allowed)
 namespace
 {
 
-// The first radix-4 pass on groups g and g + 1 (g even), at base = a + 8 g: ak holds pair k of both
-// groups. Group g takes twiddle g, and table entry g/2 turned by a quarter circle for odd g.
-AUDIOFFT_AVX inline void firstStageTwoGroups(double* base, const double* twiddles, int g, Quad a0, Quad a1,
-                                             Quad a2, Quad a3)
+// The first radix-4 pass on groups g and g + 1 (g even): ak holds pair k of both groups. Group g
+// takes twiddle g, and table entry g/2 turned by a quarter circle for odd g. The outputs come in
+// memory order: pairs 0-1 and 2-3 of group g, then of group g + 1.
+AUDIOFFT_AVX inline Outputs firstStageTwoGroups(const double* twiddles, int g, Quad a0, Quad a1, Quad a2,
+                                                Quad a3)
 {
     const Quad w1 = load(twiddles + 2 * static_cast<std::ptrdiff_t>(g));
     const Quad w1r = _mm256_movedup_pd(w1);
@@ -99,26 +100,16 @@ AUDIOFFT_AVX inline void firstStageTwoGroups(double* base, const double* twiddle
     const Quad w3r = _mm256_sub_pd(_mm256_mul_pd(w2r, w1r), _mm256_mul_pd(w2i, w1i));
     const Quad w3i = _mm256_add_pd(_mm256_mul_pd(w2r, w1i), _mm256_mul_pd(w2i, w1r));
     const Outputs o = butterfly(a0, a1, a2, a3, w1r, w1i, w2r, w2i, w3r, w3i);
-    store(base, _mm256_permute2f128_pd(o.o0, o.o1, 0x20));
-    store(base + 4, _mm256_permute2f128_pd(o.o2, o.o3, 0x20));
-    store(base + 8, _mm256_permute2f128_pd(o.o0, o.o1, 0x31));
-    store(base + 12, _mm256_permute2f128_pd(o.o2, o.o3, 0x31));
+    return {_mm256_permute2f128_pd(o.o0, o.o1, 0x20), _mm256_permute2f128_pd(o.o2, o.o3, 0x20),
+            _mm256_permute2f128_pd(o.o0, o.o1, 0x31), _mm256_permute2f128_pd(o.o2, o.o3, 0x31)};
 }
 
-// Pairs p0 and p1 of x converted to double.
-AUDIOFFT_AVX inline Quad loadFloatPairs(const float* x, std::int32_t p0, std::int32_t p1)
+AUDIOFFT_AVX inline void storeFour(double* base, const Outputs& o)
 {
-    const __m128 low = _mm_loadl_pi(_mm_setzero_ps(),
-                                    reinterpret_cast<const __m64*>(x + 2 * static_cast<std::ptrdiff_t>(p0)));
-    return _mm256_cvtps_pd(
-        _mm_loadh_pi(low, reinterpret_cast<const __m64*>(x + 2 * static_cast<std::ptrdiff_t>(p1))));
-}
-
-AUDIOFFT_AVX inline Quad loadPairs(const double* x, std::int32_t p0, std::int32_t p1)
-{
-    const __m128d low = _mm_loadu_pd(x + 2 * static_cast<std::ptrdiff_t>(p0));
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(low),
-                                _mm_loadu_pd(x + 2 * static_cast<std::ptrdiff_t>(p1)), 1);
+    store(base, o.o0);
+    store(base + 4, o.o1);
+    store(base + 8, o.o2);
+    store(base + 12, o.o3);
 }
 
 } // namespace
@@ -130,36 +121,125 @@ AUDIOFFT_AVX void radix4FirstStageAvx(int n, double* a, const double* twiddles)
     {
         double* base = a + 8 * static_cast<std::ptrdiff_t>(g);
         const Quad v0 = load(base), v1 = load(base + 4), v2 = load(base + 8), v3 = load(base + 12);
-        firstStageTwoGroups(base, twiddles, g, _mm256_permute2f128_pd(v0, v2, 0x20),
-                            _mm256_permute2f128_pd(v0, v2, 0x31), _mm256_permute2f128_pd(v1, v3, 0x20),
-                            _mm256_permute2f128_pd(v1, v3, 0x31));
+        storeFour(base, firstStageTwoGroups(twiddles, g, _mm256_permute2f128_pd(v0, v2, 0x20),
+                                            _mm256_permute2f128_pd(v0, v2, 0x31),
+                                            _mm256_permute2f128_pd(v1, v3, 0x20),
+                                            _mm256_permute2f128_pd(v1, v3, 0x31)));
     }
 }
 
-AUDIOFFT_AVX void radix4FirstStageFromFloatAvx(int n, const float* x, const std::int32_t* order, double* a,
-                                               const double* twiddles)
+namespace
+{
+
+struct FloatPairs
+{
+    const float* x;
+    // Pairs p0 and p1 converted to double.
+    AUDIOFFT_AVX Quad operator()(std::ptrdiff_t p0, std::ptrdiff_t p1) const
+    {
+        const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(x + 2 * p0));
+        return _mm256_cvtps_pd(_mm_loadh_pi(low, reinterpret_cast<const __m64*>(x + 2 * p1)));
+    }
+};
+
+struct DoublePairs
+{
+    const double* x;
+    AUDIOFFT_AVX Quad operator()(std::ptrdiff_t p0, std::ptrdiff_t p1) const
+    {
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x + 2 * p0)),
+                                    _mm_loadu_pd(x + 2 * p1), 1);
+    }
+};
+
+// bitReverse, the first pass and the pass of span 8 in one sweep over blocks of 32 doubles, n >= 64.
+// Pair q of the reordered data is pair order[q] of the source. In a bit-reversal order,
+// order[4g + k] = order[4g] + order[k] for k < 4, and order[q + 4] = order[q] + order[4] when bit 2
+// of q is clear, so one table entry locates the eight pairs of two groups.
+template <typename Source>
+AUDIOFFT_AVX inline void firstTwoStages(int n, Source source, const std::int32_t* order, double* a,
+                                        const double* twiddles, const double* groupTwiddles)
+{
+    const std::ptrdiff_t c1 = order[1], c2 = order[2], c3 = order[3], c4 = order[4];
+    const int blocks = n >> 5;
+    for (int block = 0; block < blocks; ++block)
+    {
+        Outputs s[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            const int g = 4 * block + 2 * h;
+            const std::ptrdiff_t b = order[4 * g];
+            s[h] = firstStageTwoGroups(twiddles, g, source(b, b + c4), source(b + c1, b + c4 + c1),
+                                       source(b + c2, b + c4 + c2), source(b + c3, b + c4 + c3));
+        }
+        const double* w = groupTwiddles + 6 * static_cast<std::ptrdiff_t>(block);
+        const Quad w1r = _mm256_broadcast_sd(w), w1i = _mm256_broadcast_sd(w + 1);
+        const Quad w2r = _mm256_broadcast_sd(w + 2), w2i = _mm256_broadcast_sd(w + 3);
+        const Quad w3r = _mm256_broadcast_sd(w + 4), w3i = _mm256_broadcast_sd(w + 5);
+        double* p = a + 32 * static_cast<std::ptrdiff_t>(block);
+        const Outputs even = butterfly(s[0].o0, s[0].o2, s[1].o0, s[1].o2, w1r, w1i, w2r, w2i, w3r, w3i);
+        const Outputs odd = butterfly(s[0].o1, s[0].o3, s[1].o1, s[1].o3, w1r, w1i, w2r, w2i, w3r, w3i);
+        store(p, even.o0);
+        store(p + 4, odd.o0);
+        store(p + 8, even.o1);
+        store(p + 12, odd.o1);
+        store(p + 16, even.o2);
+        store(p + 20, odd.o2);
+        store(p + 24, even.o3);
+        store(p + 28, odd.o3);
+    }
+}
+
+template <typename Source>
+AUDIOFFT_AVX inline void firstStageOnly(int n, Source source, const std::int32_t* order, double* a,
+                                        const double* twiddles)
 {
     const int groups = n >> 3;
     for (int g = 0; g < groups; g += 2)
     {
         const std::int32_t* o = order + 4 * static_cast<std::ptrdiff_t>(g);
-        firstStageTwoGroups(a + 8 * static_cast<std::ptrdiff_t>(g), twiddles, g,
-                            loadFloatPairs(x, o[0], o[4]), loadFloatPairs(x, o[1], o[5]),
-                            loadFloatPairs(x, o[2], o[6]), loadFloatPairs(x, o[3], o[7]));
+        storeFour(a + 8 * static_cast<std::ptrdiff_t>(g),
+                  firstStageTwoGroups(twiddles, g, source(o[0], o[4]), source(o[1], o[5]), source(o[2], o[6]),
+                                      source(o[3], o[7])));
     }
 }
 
-AUDIOFFT_AVX void radix4FirstStageGatherAvx(int n, const double* source, const std::int32_t* order, double* a,
-                                            const double* twiddles)
+// The passes of complexForward and complexBackward before the last one, the first reading through
+// order from source; returns the last pass's span.
+template <typename Source>
+AUDIOFFT_AVX inline int passesButLast(int n, Source source, const std::int32_t* order, double* a,
+                                      const double* twiddles, const double* groupTwiddles)
 {
-    const int groups = n >> 3;
-    for (int g = 0; g < groups; g += 2)
+    int l = 8;
+    if ((l << 2) < n)
     {
-        const std::int32_t* o = order + 4 * static_cast<std::ptrdiff_t>(g);
-        firstStageTwoGroups(a + 8 * static_cast<std::ptrdiff_t>(g), twiddles, g,
-                            loadPairs(source, o[0], o[4]), loadPairs(source, o[1], o[5]),
-                            loadPairs(source, o[2], o[6]), loadPairs(source, o[3], o[7]));
+        firstTwoStages(n, source, order, a, twiddles, groupTwiddles);
+        l = 32;
     }
+    else
+    {
+        firstStageOnly(n, source, order, a, twiddles);
+    }
+    while ((l << 2) < n)
+    {
+        radix4MiddleStageAvx(n, l, a, groupTwiddles);
+        l <<= 2;
+    }
+    return l;
+}
+
+} // namespace
+
+AUDIOFFT_AVX int complexPassesFromFloatAvx(int n, const float* x, const std::int32_t* order, double* a,
+                                           const double* twiddles, const double* groupTwiddles)
+{
+    return passesButLast(n, FloatPairs{x}, order, a, twiddles, groupTwiddles);
+}
+
+AUDIOFFT_AVX int complexPassesGatherAvx(int n, const double* source, const std::int32_t* order, double* a,
+                                        const double* twiddles, const double* groupTwiddles)
+{
+    return passesButLast(n, DoublePairs{source}, order, a, twiddles, groupTwiddles);
 }
 
 AUDIOFFT_AVX void radix4MiddleStageAvx(int n, int l, double* a, const double* groupTwiddles)
@@ -184,17 +264,6 @@ AUDIOFFT_AVX void radix4MiddleStageAvx(int n, int l, double* a, const double* gr
             store(p + 3 * span, o.o3);
         }
     }
-}
-
-AUDIOFFT_AVX int radix4MiddleStagesAvx(int n, double* a, const double* groupTwiddles)
-{
-    int l = 8;
-    while ((l << 2) < n)
-    {
-        radix4MiddleStageAvx(n, l, a, groupTwiddles);
-        l <<= 2;
-    }
-    return l;
 }
 
 AUDIOFFT_AVX void lastPassAvx(int n, int l, double* a, bool conjugate)
@@ -452,12 +521,14 @@ bool avxPassesAvailable()
 void allowAvxPasses(bool) {}
 void radix4FirstStageAvx(int, double*, const double*) {}
 void radix4MiddleStageAvx(int, int, double*, const double*) {}
-int radix4MiddleStagesAvx(int, double*, const double*)
+int complexPassesFromFloatAvx(int, const float*, const std::int32_t*, double*, const double*, const double*)
 {
     return 0;
 }
-void radix4FirstStageFromFloatAvx(int, const float*, const std::int32_t*, double*, const double*) {}
-void radix4FirstStageGatherAvx(int, const double*, const std::int32_t*, double*, const double*) {}
+int complexPassesGatherAvx(int, const double*, const std::int32_t*, double*, const double*, const double*)
+{
+    return 0;
+}
 void lastPassAvx(int, int, double*, bool) {}
 void gatherPairsFromFloatAvx(const float*, const std::int32_t*, double*, int) {}
 void realForwardPostToSplitAvx(int, const double*, const double*, float*, float*) {}
