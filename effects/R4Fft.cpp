@@ -79,9 +79,12 @@ void R4Fft::init(std::size_t newSize)
     reorderBuffer.resize(newSize);
     splitWeights.assign(newSize / 2, 0.0);
     groupTwiddles.resize(6 * (newSize / 32));
+    firstPassTwiddles.resize(3 * newSize / 2);
     if (newSize > 4)
     {
         makePairOrder(static_cast<int>(newSize), workArea.data() + 2, pairOrder.data());
+        if (newSize >= 16)
+            makeFirstPassTwiddles(static_cast<int>(newSize), table.data(), firstPassTwiddles.data());
         makeGroupTwiddles(static_cast<int>(newSize / 32), table.data(), groupTwiddles.data());
         makeSplitWeights(static_cast<int>(newSize), cosineCount, table.data() + twiddleCount,
                          splitWeights.data());
@@ -95,8 +98,8 @@ void R4Fft::forward(const float* data, float* re, float* im)
     const int n = static_cast<int>(size);
     if (n >= 16 && avxPassesAvailable())
     {
-        const int l =
-            complexPassesFromFloatAvx(n, data, pairOrder.data(), a, table.data(), groupTwiddles.data());
+        const int l = complexPassesFromFloatAvx(n, data, pairOrder.data(), a, firstPassTwiddles.data(),
+                                                groupTwiddles.data());
         lastPassAvx(n, l, a, false);
         realForwardPostToSplitAvx(n, a, splitWeights.data(), re, im);
         return;
@@ -128,8 +131,8 @@ void R4Fft::inverse(float* data, const float* re, const float* im)
     {
         double* spectrum = reorderBuffer.data();
         realBackwardPreFromSplitAvx(n, re, im, splitWeights.data(), spectrum);
-        const int l =
-            complexPassesGatherAvx(n, spectrum, pairOrder.data(), a, table.data(), groupTwiddles.data());
+        const int l = complexPassesGatherAvx(n, spectrum, pairOrder.data(), a, firstPassTwiddles.data(),
+                                             groupTwiddles.data());
         lastPassToFloatAvx(n, l, a, data, 2.0 / static_cast<double>(size));
         return;
     }

@@ -32,9 +32,10 @@ private:
     std::vector<double> workBuffer;     // N values being transformed
     // The bit-reversal permutation of the N/2 pairs, applied while copying between the buffers.
     std::vector<std::int32_t> pairOrder;
-    std::vector<double> reorderBuffer; // N values: the inverse before its reordering
-    std::vector<double> groupTwiddles; // twiddles of the radix-4 groups, six per group
-    std::vector<double> splitWeights;  // N/2 weights of the real split steps, in pairs
+    std::vector<double> reorderBuffer;     // N values: the inverse before its reordering
+    std::vector<double> firstPassTwiddles; // twiddles of the first radix-4 pass, laid out for AVX
+    std::vector<double> groupTwiddles;     // twiddles of the radix-4 groups, six per group
+    std::vector<double> splitWeights;      // N/2 weights of the real split steps, in pairs
 };
 
 // Any thread: destination[i] = float(source[i] * scale).

@@ -254,6 +254,25 @@ void makeGroupTwiddles(int groups, const double* twiddles, double* out)
     }
 }
 
+void makeFirstPassTwiddles(int n, const double* twiddles, double* out)
+{
+    const int groups = n >> 3;
+    for (int g = 0; g < groups; ++g)
+    {
+        double w2r, w2i;
+        groupTwiddle(twiddles, g, w2r, w2i);
+        const double w1r = twiddles[2 * g];
+        const double w1i = twiddles[2 * g + 1];
+        const double values[6] = {w1r, w1i, w2r, w2i, w2r * w1r - w2i * w1i, w2r * w1i + w2i * w1r};
+        double* block = out + 24 * static_cast<std::ptrdiff_t>(g >> 1) + 2 * (g & 1);
+        for (int v = 0; v < 6; ++v)
+        {
+            block[4 * v] = values[v];
+            block[4 * v + 1] = values[v];
+        }
+    }
+}
+
 void makeSplitWeights(int n, int nc, const double* c, double* weights)
 {
     const int m = n >> 1;

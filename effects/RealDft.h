@@ -43,6 +43,9 @@ void realDftBackwardReordered(int n, double* a, const std::int32_t* workArea, co
 // The twiddles of radix-4 group g as six doubles: w1 (re, im), w2 and their product w3, computed as
 // the passes compute them.
 void makeGroupTwiddles(int groups, const double* twiddles, double* out);
+// The same for the n/8 groups of the first pass, laid out for two groups per vector: for groups
+// g and g + 1 (g even), 24 doubles: w1 re (g, g, g + 1, g + 1), w1 im, w2 re, w2 im, w3 re, w3 im.
+void makeFirstPassTwiddles(int n, const double* twiddles, double* out);
 // weights[2t], weights[2t + 1] := 0.5 - c[nc - kk], c[kk] for the t-th step of the split steps.
 void makeSplitWeights(int n, int nc, const double* cosines, double* weights);
 // Turn the complex FFT of the packed pairs into the real spectrum, and back (conjugated).

@@ -84,6 +84,14 @@ void allowAvxPasses(bool allowed)
 namespace
 {
 
+// Butterfly outputs of two groups (one per lane half) in memory order: pairs 0-1 and 2-3 of the
+// first group, then of the second.
+AUDIOFFT_AVX inline Outputs memoryOrder(const Outputs& o)
+{
+    return {_mm256_permute2f128_pd(o.o0, o.o1, 0x20), _mm256_permute2f128_pd(o.o2, o.o3, 0x20),
+            _mm256_permute2f128_pd(o.o0, o.o1, 0x31), _mm256_permute2f128_pd(o.o2, o.o3, 0x31)};
+}
+
 // The first radix-4 pass on groups g and g + 1 (g even): ak holds pair k of both groups. Group g
 // takes twiddle g, and table entry g/2 turned by a quarter circle for odd g. The outputs come in
 // memory order: pairs 0-1 and 2-3 of group g, then of group g + 1.
@@ -99,9 +107,14 @@ AUDIOFFT_AVX inline Outputs firstStageTwoGroups(const double* twiddles, int g, Q
     const Quad w2i = _mm256_set_pd(hr, hr, hi, hi);
     const Quad w3r = _mm256_sub_pd(_mm256_mul_pd(w2r, w1r), _mm256_mul_pd(w2i, w1i));
     const Quad w3i = _mm256_add_pd(_mm256_mul_pd(w2r, w1i), _mm256_mul_pd(w2i, w1r));
-    const Outputs o = butterfly(a0, a1, a2, a3, w1r, w1i, w2r, w2i, w3r, w3i);
-    return {_mm256_permute2f128_pd(o.o0, o.o1, 0x20), _mm256_permute2f128_pd(o.o2, o.o3, 0x20),
-            _mm256_permute2f128_pd(o.o0, o.o1, 0x31), _mm256_permute2f128_pd(o.o2, o.o3, 0x31)};
+    return memoryOrder(butterfly(a0, a1, a2, a3, w1r, w1i, w2r, w2i, w3r, w3i));
+}
+
+// The same with the twiddles of the two groups from makeFirstPassTwiddles.
+AUDIOFFT_AVX inline Outputs firstStageTwoGroupsTabled(const double* w, Quad a0, Quad a1, Quad a2, Quad a3)
+{
+    return memoryOrder(butterfly(a0, a1, a2, a3, load(w), load(w + 4), load(w + 8), load(w + 12),
+                                 load(w + 16), load(w + 20)));
 }
 
 AUDIOFFT_AVX inline void storeFour(double* base, const Outputs& o)
@@ -158,7 +171,7 @@ struct DoublePairs
 // of q is clear, so one table entry locates the eight pairs of two groups.
 template <typename Source>
 AUDIOFFT_AVX inline void firstTwoStages(int n, Source source, const std::int32_t* order, double* a,
-                                        const double* twiddles, const double* groupTwiddles)
+                                        const double* firstPassTwiddles, const double* groupTwiddles)
 {
     const std::ptrdiff_t c1 = order[1], c2 = order[2], c3 = order[3], c4 = order[4];
     const int blocks = n >> 5;
@@ -169,8 +182,9 @@ AUDIOFFT_AVX inline void firstTwoStages(int n, Source source, const std::int32_t
         {
             const int g = 4 * block + 2 * h;
             const std::ptrdiff_t b = order[4 * g];
-            s[h] = firstStageTwoGroups(twiddles, g, source(b, b + c4), source(b + c1, b + c4 + c1),
-                                       source(b + c2, b + c4 + c2), source(b + c3, b + c4 + c3));
+            s[h] = firstStageTwoGroupsTabled(firstPassTwiddles + 12 * static_cast<std::ptrdiff_t>(g),
+                                             source(b, b + c4), source(b + c1, b + c4 + c1),
+                                             source(b + c2, b + c4 + c2), source(b + c3, b + c4 + c3));
         }
         const double* w = groupTwiddles + 6 * static_cast<std::ptrdiff_t>(block);
         const Quad w1r = _mm256_broadcast_sd(w), w1i = _mm256_broadcast_sd(w + 1);
@@ -192,15 +206,16 @@ AUDIOFFT_AVX inline void firstTwoStages(int n, Source source, const std::int32_t
 
 template <typename Source>
 AUDIOFFT_AVX inline void firstStageOnly(int n, Source source, const std::int32_t* order, double* a,
-                                        const double* twiddles)
+                                        const double* firstPassTwiddles)
 {
     const int groups = n >> 3;
     for (int g = 0; g < groups; g += 2)
     {
         const std::int32_t* o = order + 4 * static_cast<std::ptrdiff_t>(g);
         storeFour(a + 8 * static_cast<std::ptrdiff_t>(g),
-                  firstStageTwoGroups(twiddles, g, source(o[0], o[4]), source(o[1], o[5]), source(o[2], o[6]),
-                                      source(o[3], o[7])));
+                  firstStageTwoGroupsTabled(firstPassTwiddles + 12 * static_cast<std::ptrdiff_t>(g),
+                                            source(o[0], o[4]), source(o[1], o[5]), source(o[2], o[6]),
+                                            source(o[3], o[7])));
     }
 }
 
@@ -208,17 +223,17 @@ AUDIOFFT_AVX inline void firstStageOnly(int n, Source source, const std::int32_t
 // order from source; returns the last pass's span.
 template <typename Source>
 AUDIOFFT_AVX inline int passesButLast(int n, Source source, const std::int32_t* order, double* a,
-                                      const double* twiddles, const double* groupTwiddles)
+                                      const double* firstPassTwiddles, const double* groupTwiddles)
 {
     int l = 8;
     if ((l << 2) < n)
     {
-        firstTwoStages(n, source, order, a, twiddles, groupTwiddles);
+        firstTwoStages(n, source, order, a, firstPassTwiddles, groupTwiddles);
         l = 32;
     }
     else
     {
-        firstStageOnly(n, source, order, a, twiddles);
+        firstStageOnly(n, source, order, a, firstPassTwiddles);
     }
     while ((l << 2) < n)
     {
@@ -231,15 +246,15 @@ AUDIOFFT_AVX inline int passesButLast(int n, Source source, const std::int32_t* 
 } // namespace
 
 AUDIOFFT_AVX int complexPassesFromFloatAvx(int n, const float* x, const std::int32_t* order, double* a,
-                                           const double* twiddles, const double* groupTwiddles)
+                                           const double* firstPassTwiddles, const double* groupTwiddles)
 {
-    return passesButLast(n, FloatPairs{x}, order, a, twiddles, groupTwiddles);
+    return passesButLast(n, FloatPairs{x}, order, a, firstPassTwiddles, groupTwiddles);
 }
 
 AUDIOFFT_AVX int complexPassesGatherAvx(int n, const double* source, const std::int32_t* order, double* a,
-                                        const double* twiddles, const double* groupTwiddles)
+                                        const double* firstPassTwiddles, const double* groupTwiddles)
 {
-    return passesButLast(n, DoublePairs{source}, order, a, twiddles, groupTwiddles);
+    return passesButLast(n, DoublePairs{source}, order, a, firstPassTwiddles, groupTwiddles);
 }
 
 AUDIOFFT_AVX void radix4MiddleStageAvx(int n, int l, double* a, const double* groupTwiddles)

@@ -18,11 +18,12 @@ void radix4FirstStageAvx(int n, double* a, const double* twiddles);
 void radix4MiddleStageAvx(int n, int l, double* a, const double* groupTwiddles);
 // bitReverse and the passes of complexForward and complexBackward before the last one, n >= 16: the
 // first pass reads pair q from pair order[q] (a bit-reversal order) of x, converted to double, or of
-// source, and writes to a. Returns the last pass's span.
+// source, and writes to a. Twiddles as makeFirstPassTwiddles and makeGroupTwiddles make them. Returns
+// the last pass's span.
 int complexPassesFromFloatAvx(int n, const float* x, const std::int32_t* order, double* a,
-                              const double* twiddles, const double* groupTwiddles);
+                              const double* firstPassTwiddles, const double* groupTwiddles);
 int complexPassesGatherAvx(int n, const double* source, const std::int32_t* order, double* a,
-                           const double* twiddles, const double* groupTwiddles);
+                           const double* firstPassTwiddles, const double* groupTwiddles);
 // Needs l to be a multiple of 4.
 void lastPassAvx(int n, int l, double* a, bool conjugate);
 void gatherPairsFromFloatAvx(const float* x, const std::int32_t* order, double* a, int pairs);
