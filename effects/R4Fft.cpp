@@ -1,7 +1,6 @@
 #include "effects/R4Fft.h"
 
 #include "effects/RealDft.h"
-#include "effects/RealDftAvx.h"
 
 #include <cmath>
 
@@ -93,17 +92,46 @@ void R4Fft::init(std::size_t newSize)
 
 void R4Fft::forward(const float* data, float* re, float* im)
 {
-    const std::size_t half = size / 2;
-    double* a = workBuffer.data();
+    if (useAvx())
+        forwardAvx(data, re, im);
+    else
+        forwardPortable(data, re, im);
+}
+
+void R4Fft::inverse(float* data, const float* re, const float* im)
+{
+    if (useAvx())
+        inverseAvx(data, re, im);
+    else
+        inversePortable(data, re, im);
+}
+
+void R4Fft::forwardAvx(const float* data, float* re, float* im)
+{
     const int n = static_cast<int>(size);
-    if (n >= 16 && avxPassesAvailable())
-    {
-        const int l = complexPassesFromFloatAvx(n, data, pairOrder.data(), a, firstPassTwiddles.data(),
-                                                groupTwiddles.data());
-        lastPassAvx(n, l, a, false);
-        realForwardPostToSplitAvx(n, a, splitWeights.data(), re, im);
-        return;
-    }
+    double* a = workBuffer.data();
+    const int l = complexPassesFromFloatAvx(n, data, pairOrder.data(), a, firstPassTwiddles.data(),
+                                            groupTwiddles.data());
+    lastPassAvx(n, l, a, false);
+    realForwardPostToSplitAvx(n, a, splitWeights.data(), re, im);
+}
+
+void R4Fft::inverseAvx(float* data, const float* re, const float* im)
+{
+    const int n = static_cast<int>(size);
+    double* spectrum = reorderBuffer.data();
+    double* a = workBuffer.data();
+    realBackwardPreFromSplitAvx(n, re, im, splitWeights.data(), spectrum);
+    const int l = complexPassesGatherAvx(n, spectrum, pairOrder.data(), a, firstPassTwiddles.data(),
+                                         groupTwiddles.data());
+    lastPassToFloatAvx(n, l, a, data, 2.0 / static_cast<double>(size));
+}
+
+void R4Fft::forwardPortable(const float* data, float* re, float* im)
+{
+    const std::size_t half = size / 2;
+    const int n = static_cast<int>(size);
+    double* a = workBuffer.data();
     if (n > 4)
     {
         gatherPairsFromFloat(data, pairOrder.data(), a, n / 2);
@@ -122,20 +150,11 @@ void R4Fft::forward(const float* data, float* re, float* im)
     im[half] = 0.0f;
 }
 
-void R4Fft::inverse(float* data, const float* re, const float* im)
+void R4Fft::inversePortable(float* data, const float* re, const float* im)
 {
     const std::size_t half = size / 2;
-    double* a = workBuffer.data();
     const int n = static_cast<int>(size);
-    if (n >= 16 && avxPassesAvailable())
-    {
-        double* spectrum = reorderBuffer.data();
-        realBackwardPreFromSplitAvx(n, re, im, splitWeights.data(), spectrum);
-        const int l = complexPassesGatherAvx(n, spectrum, pairOrder.data(), a, firstPassTwiddles.data(),
-                                             groupTwiddles.data());
-        lastPassToFloatAvx(n, l, a, data, 2.0 / static_cast<double>(size));
-        return;
-    }
+    double* a = workBuffer.data();
     double* spectrum = n > 4 ? reorderBuffer.data() : a;
     interleaveToDouble(re, im, spectrum, half);
     spectrum[1] = static_cast<double>(re[half]);
@@ -143,7 +162,7 @@ void R4Fft::inverse(float* data, const float* re, const float* im)
     {
         realDftBackwardBeforeReorder(n, spectrum, workArea.data(), table.data());
         gatherPairs(spectrum, pairOrder.data(), a, n / 2);
-        realDftBackwardReordered(n, a, workArea.data(), table.data());
+        complexBackward(n, a, table.data());
     }
     else
     {

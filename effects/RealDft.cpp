@@ -1,7 +1,5 @@
 #include "effects/RealDft.h"
 
-#include "effects/RealDftAvx.h"
-
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -526,11 +524,6 @@ void makePairOrder(int n, std::int32_t* offsets, std::int32_t* order)
 
 void gatherPairsFromFloat(const float* x, const std::int32_t* order, double* a, int pairs)
 {
-    if (avxPassesAvailable())
-    {
-        gatherPairsFromFloatAvx(x, order, a, pairs);
-        return;
-    }
     for (int q = 0; q < pairs; ++q)
     {
         const float* source = x + 2 * static_cast<std::ptrdiff_t>(order[q]);
@@ -569,11 +562,6 @@ void realDftBackwardBeforeReorder(int n, double* a, const std::int32_t* workArea
     realBackwardPre(n, a, workArea[1], table + workArea[0]);
 }
 
-void realDftBackwardReordered(int n, double* a, const std::int32_t*, const double* table)
-{
-    complexBackward(n, a, table);
-}
-
 void realDft(int n, int direction, double* a, std::int32_t* workArea, const double* table)
 {
     if (direction >= 0)
@@ -596,7 +584,7 @@ void realDft(int n, int direction, double* a, std::int32_t* workArea, const doub
         {
             realDftBackwardBeforeReorder(n, a, workArea, table);
             bitReverse(n, workArea + 2, a);
-            realDftBackwardReordered(n, a, workArea, table);
+            complexBackward(n, a, table);
             return;
         }
         a[1] = 0.5 * (a[0] - a[1]);

@@ -37,9 +37,8 @@ void gatherPairsFromFloat(const float* x, const std::int32_t* order, double* a, 
 void gatherPairs(const double* source, const std::int32_t* order, double* a, int pairs);
 // realDft direction +1 for n > 4 on data that bitReverse has already reordered.
 void realDftForwardReordered(int n, double* a, const std::int32_t* workArea, const double* table);
-// realDft direction -1 for n > 4 up to its bitReverse, and the rest after it.
+// realDft direction -1 for n > 4 up to its bitReverse (complexBackward follows it).
 void realDftBackwardBeforeReorder(int n, double* a, const std::int32_t* workArea, const double* table);
-void realDftBackwardReordered(int n, double* a, const std::int32_t* workArea, const double* table);
 // The twiddles of radix-4 group g as six doubles: w1 (re, im), w2 and their product w3, computed as
 // the passes compute them.
 void makeGroupTwiddles(int groups, const double* twiddles, double* out);

@@ -92,25 +92,8 @@ AUDIOFFT_AVX inline Outputs memoryOrder(const Outputs& o)
             _mm256_permute2f128_pd(o.o0, o.o1, 0x31), _mm256_permute2f128_pd(o.o2, o.o3, 0x31)};
 }
 
-// The first radix-4 pass on groups g and g + 1 (g even): ak holds pair k of both groups. Group g
-// takes twiddle g, and table entry g/2 turned by a quarter circle for odd g. The outputs come in
-// memory order: pairs 0-1 and 2-3 of group g, then of group g + 1.
-AUDIOFFT_AVX inline Outputs firstStageTwoGroups(const double* twiddles, int g, Quad a0, Quad a1, Quad a2,
-                                                Quad a3)
-{
-    const Quad w1 = load(twiddles + 2 * static_cast<std::ptrdiff_t>(g));
-    const Quad w1r = _mm256_movedup_pd(w1);
-    const Quad w1i = _mm256_permute_pd(w1, 0xF);
-    const double* half = twiddles + g;
-    const double hr = half[0], hi = half[1];
-    const Quad w2r = _mm256_set_pd(-hi, -hi, hr, hr);
-    const Quad w2i = _mm256_set_pd(hr, hr, hi, hi);
-    const Quad w3r = _mm256_sub_pd(_mm256_mul_pd(w2r, w1r), _mm256_mul_pd(w2i, w1i));
-    const Quad w3i = _mm256_add_pd(_mm256_mul_pd(w2r, w1i), _mm256_mul_pd(w2i, w1r));
-    return memoryOrder(butterfly(a0, a1, a2, a3, w1r, w1i, w2r, w2i, w3r, w3i));
-}
-
-// The same with the twiddles of the two groups from makeFirstPassTwiddles.
+// The first radix-4 pass on groups g and g + 1 (g even), with their twiddles from
+// makeFirstPassTwiddles at w: ak holds pair k of both groups.
 AUDIOFFT_AVX inline Outputs firstStageTwoGroupsTabled(const double* w, Quad a0, Quad a1, Quad a2, Quad a3)
 {
     return memoryOrder(butterfly(a0, a1, a2, a3, load(w), load(w + 4), load(w + 8), load(w + 12),
@@ -126,20 +109,6 @@ AUDIOFFT_AVX inline void storeFour(double* base, const Outputs& o)
 }
 
 } // namespace
-
-AUDIOFFT_AVX void radix4FirstStageAvx(int n, double* a, const double* twiddles)
-{
-    const int groups = n >> 3;
-    for (int g = 0; g < groups; g += 2)
-    {
-        double* base = a + 8 * static_cast<std::ptrdiff_t>(g);
-        const Quad v0 = load(base), v1 = load(base + 4), v2 = load(base + 8), v3 = load(base + 12);
-        storeFour(base, firstStageTwoGroups(twiddles, g, _mm256_permute2f128_pd(v0, v2, 0x20),
-                                            _mm256_permute2f128_pd(v0, v2, 0x31),
-                                            _mm256_permute2f128_pd(v1, v3, 0x20),
-                                            _mm256_permute2f128_pd(v1, v3, 0x31)));
-    }
-}
 
 namespace
 {
@@ -310,25 +279,6 @@ AUDIOFFT_AVX void lastPassAvx(int n, int l, double* a, bool conjugate)
             store(p, _mm256_xor_pd(_mm256_add_pd(a0, a1), sign));
             store(p + span, _mm256_xor_pd(_mm256_sub_pd(a0, a1), sign));
         }
-    }
-}
-
-AUDIOFFT_AVX void gatherPairsFromFloatAvx(const float* x, const std::int32_t* order, double* a, int pairs)
-{
-    int q = 0;
-    for (; q + 2 <= pairs; q += 2)
-    {
-        const __m128 low = _mm_loadl_pi(
-            _mm_setzero_ps(), reinterpret_cast<const __m64*>(x + 2 * static_cast<std::ptrdiff_t>(order[q])));
-        const __m128 both = _mm_loadh_pi(
-            low, reinterpret_cast<const __m64*>(x + 2 * static_cast<std::ptrdiff_t>(order[q + 1])));
-        store(a + 2 * q, _mm256_cvtps_pd(both));
-    }
-    for (; q < pairs; ++q)
-    {
-        const float* source = x + 2 * static_cast<std::ptrdiff_t>(order[q]);
-        a[2 * q] = static_cast<double>(source[0]);
-        a[2 * q + 1] = static_cast<double>(source[1]);
     }
 }
 
@@ -534,7 +484,6 @@ bool avxPassesAvailable()
     return false;
 }
 void allowAvxPasses(bool) {}
-void radix4FirstStageAvx(int, double*, const double*) {}
 void radix4MiddleStageAvx(int, int, double*, const double*) {}
 int complexPassesFromFloatAvx(int, const float*, const std::int32_t*, double*, const double*, const double*)
 {
@@ -545,7 +494,6 @@ int complexPassesGatherAvx(int, const double*, const std::int32_t*, double*, con
     return 0;
 }
 void lastPassAvx(int, int, double*, bool) {}
-void gatherPairsFromFloatAvx(const float*, const std::int32_t*, double*, int) {}
 void realForwardPostToSplitAvx(int, const double*, const double*, float*, float*) {}
 void realBackwardPreFromSplitAvx(int, const float*, const float*, const double*, const std::int32_t*, double*)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
-// AVX forms of the complex passes of RealDft, two (re, im) pairs per register. They do the same
-// IEEE operations per value as the portable passes (no fused multiply-add), so results are the
-// same to the bit; they are used only where the processor has AVX.
+// AVX forms of the steps of RealDft, two (re, im) pairs per register, with the conversions of R4Fft
+// and the bit reversal folded into the first and last steps. Every value goes through the same IEEE
+// operations as in the portable steps (no fused multiply-add; twiddles tabled at init are computed
+// as the passes compute them), so the results are the same to the bit. Used only where the
+// processor has AVX.
 #include <cstdint>
 
 namespace audiofft
@@ -13,7 +15,6 @@ bool avxPassesAvailable();
 // Tests only, while no transform runs: false makes avxPassesAvailable report false, to check the
 // portable passes on a processor with AVX.
 void allowAvxPasses(bool allowed);
-void radix4FirstStageAvx(int n, double* a, const double* twiddles);
 // groupTwiddles as makeGroupTwiddles makes them, for the n / (4 l) groups of the pass.
 void radix4MiddleStageAvx(int n, int l, double* a, const double* groupTwiddles);
 // bitReverse and the passes of complexForward and complexBackward before the last one, n >= 16: the
@@ -26,7 +27,6 @@ int complexPassesGatherAvx(int n, const double* source, const std::int32_t* orde
                            const double* firstPassTwiddles, const double* groupTwiddles);
 // Needs l to be a multiple of 4.
 void lastPassAvx(int n, int l, double* a, bool conjugate);
-void gatherPairsFromFloatAvx(const float* x, const std::int32_t* order, double* a, int pairs);
 
 // The end of the forward transform in one pass over a (left unchanged), n >= 16: realForwardPost, the
 // a[0], a[1] step and the split output re[b] = float(a[2b]), im[b] = float(-a[2b + 1]) with
