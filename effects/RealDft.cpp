@@ -240,8 +240,9 @@ void makeGroupTwiddles(int groups, const double* twiddles, double* out)
     {
         double w2r, w2i;
         groupTwiddle(twiddles, g, w2r, w2i);
-        const double w1r = twiddles[2 * g];
-        const double w1i = twiddles[2 * g + 1];
+        const double* w1 = twiddles + 2 * static_cast<std::ptrdiff_t>(g);
+        const double w1r = w1[0];
+        const double w1i = w1[1];
         double* w = out + 6 * static_cast<std::ptrdiff_t>(g);
         w[0] = w1r;
         w[1] = w1i;
@@ -255,18 +256,15 @@ void makeGroupTwiddles(int groups, const double* twiddles, double* out)
 void makeFirstPassTwiddles(int n, const double* twiddles, double* out)
 {
     const int groups = n >> 3;
-    for (int g = 0; g < groups; ++g)
+    std::vector<double> perGroup(6 * static_cast<std::size_t>(groups));
+    makeGroupTwiddles(groups, twiddles, perGroup.data());
+    for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g)
     {
-        double w2r, w2i;
-        groupTwiddle(twiddles, g, w2r, w2i);
-        const double w1r = twiddles[2 * g];
-        const double w1i = twiddles[2 * g + 1];
-        const double values[6] = {w1r, w1i, w2r, w2i, w2r * w1r - w2i * w1i, w2r * w1i + w2i * w1r};
-        double* block = out + 24 * static_cast<std::ptrdiff_t>(g >> 1) + 2 * (g & 1);
-        for (int v = 0; v < 6; ++v)
+        double* block = out + 24 * (g >> 1) + 2 * (g & 1);
+        for (std::size_t v = 0; v < 6; ++v)
         {
-            block[4 * v] = values[v];
-            block[4 * v + 1] = values[v];
+            block[4 * v] = perGroup[6 * g + v];
+            block[4 * v + 1] = perGroup[6 * g + v];
         }
     }
 }
@@ -527,8 +525,9 @@ void gatherPairsFromFloat(const float* x, const std::int32_t* order, double* a, 
     for (int q = 0; q < pairs; ++q)
     {
         const float* source = x + 2 * static_cast<std::ptrdiff_t>(order[q]);
-        a[2 * q] = static_cast<double>(source[0]);
-        a[2 * q + 1] = static_cast<double>(source[1]);
+        double* to = a + 2 * static_cast<std::ptrdiff_t>(q);
+        to[0] = static_cast<double>(source[0]);
+        to[1] = static_cast<double>(source[1]);
     }
 }
 
@@ -538,10 +537,10 @@ void gatherPairs(const double* source, const std::int32_t* order, double* a, int
     {
         const double* from = source + 2 * static_cast<std::ptrdiff_t>(order[q]);
 #if defined(__SSE2__)
-        _mm_storeu_pd(a + 2 * q, _mm_loadu_pd(from));
+        _mm_storeu_pd(a + 2 * static_cast<std::ptrdiff_t>(q), _mm_loadu_pd(from));
 #else
-        a[2 * q] = from[0];
-        a[2 * q + 1] = from[1];
+        a[2 * static_cast<std::ptrdiff_t>(q)] = from[0];
+        a[2 * static_cast<std::ptrdiff_t>(q) + 1] = from[1];
 #endif
     }
 }

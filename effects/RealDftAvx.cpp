@@ -150,7 +150,7 @@ AUDIOFFT_AVX inline void firstTwoStages(int n, Source source, const std::int32_t
         for (int h = 0; h < 2; ++h)
         {
             const int g = 4 * block + 2 * h;
-            const std::ptrdiff_t b = order[4 * g];
+            const std::ptrdiff_t b = order[4 * static_cast<std::ptrdiff_t>(g)];
             s[h] = firstStageTwoGroupsTabled(firstPassTwiddles + 12 * static_cast<std::ptrdiff_t>(g),
                                              source(b, b + c4), source(b + c1, b + c4 + c1),
                                              source(b + c2, b + c4 + c2), source(b + c3, b + c4 + c3));
