@@ -66,9 +66,9 @@ AUDIOFFT_AVX bool detectAvx()
     return __builtin_cpu_supports("avx") != 0;
 }
 
-} // namespace
-
 std::atomic<bool> avxAllowed{true};
+
+} // namespace
 
 bool avxPassesAvailable()
 {
@@ -107,11 +107,6 @@ AUDIOFFT_AVX inline void storeFour(double* base, const Outputs& o)
     store(base + 8, o.o2);
     store(base + 12, o.o3);
 }
-
-} // namespace
-
-namespace
-{
 
 struct FloatPairs
 {
@@ -327,11 +322,6 @@ inline double* pairAt(double* a, int p)
     return a + 2 * static_cast<std::ptrdiff_t>(p);
 }
 
-} // namespace
-
-namespace
-{
-
 // realForwardPost on pair t and its partner n/2 - t, written out as split floats.
 inline void postPairToSplit(int n, int t, const double* a, const double* weights, float* re, float* im)
 {
@@ -405,8 +395,7 @@ AUDIOFFT_AVX void realBackwardPreFromSplitAvx(int n, const float* re, const floa
         const Quad newUpper =
             _mm256_sub_pd(_mm256_shuffle_pd(upper, y, 0xA), _mm256_shuffle_pd(y, upper, 0xA));
         const Quad newLower = addSub(_mm256_shuffle_pd(lower, y, 0xA), _mm256_shuffle_pd(y, lower, 0xA));
-        _mm_storeu_pd(pairAt(a, t), _mm256_castpd256_pd128(newUpper));
-        _mm_storeu_pd(pairAt(a, t + 1), _mm256_extractf128_pd(newUpper, 1));
+        store(pairAt(a, t), newUpper);
         _mm_storeu_pd(pairAt(a, half - t), _mm256_castpd256_pd128(newLower));
         _mm_storeu_pd(pairAt(a, half - t - 1), _mm256_extractf128_pd(newLower, 1));
     }
