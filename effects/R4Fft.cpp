@@ -1,7 +1,6 @@
 #include "effects/R4Fft.h"
 
 #include "effects/RealDft.h"
-#include "effects/RealDftAvx.h"
 
 #include <cmath>
 
@@ -75,16 +74,75 @@ void R4Fft::init(std::size_t newSize)
     const int cosineCount = static_cast<int>(newSize / 4);
     makeTwiddleTable(twiddleCount, workArea.data(), table.data());
     makeCosineTable(cosineCount, workArea.data(), table.data() + twiddleCount);
+    pairOrder.resize(newSize / 2);
+    reorderBuffer.resize(newSize);
+    splitWeights.assign(newSize / 2, 0.0);
+    groupTwiddles.resize(6 * (newSize / 32));
+    firstPassTwiddles.resize(3 * newSize / 2);
+    if (newSize > 4)
+    {
+        makePairOrder(static_cast<int>(newSize), workArea.data() + 2, pairOrder.data());
+        if (newSize >= 16)
+            makeFirstPassTwiddles(static_cast<int>(newSize), table.data(), firstPassTwiddles.data());
+        makeGroupTwiddles(static_cast<int>(newSize / 32), table.data(), groupTwiddles.data());
+        makeSplitWeights(static_cast<int>(newSize), cosineCount, table.data() + twiddleCount,
+                         splitWeights.data());
+    }
 }
 
 void R4Fft::forward(const float* data, float* re, float* im)
 {
-    const std::size_t half = size / 2;
-    double* a = workBuffer.data();
-    for (std::size_t j = 0; j < size; ++j)
-        a[j] = static_cast<double>(data[j]);
+    if (useAvx())
+        forwardAvx(data, re, im);
+    else
+        forwardPortable(data, re, im);
+}
 
-    realDft(static_cast<int>(size), 1, a, workArea.data(), table.data());
+void R4Fft::inverse(float* data, const float* re, const float* im)
+{
+    if (useAvx())
+        inverseAvx(data, re, im);
+    else
+        inversePortable(data, re, im);
+}
+
+void R4Fft::forwardAvx(const float* data, float* re, float* im)
+{
+    const int n = static_cast<int>(size);
+    double* a = workBuffer.data();
+    const int l = complexPassesFromFloatAvx(n, data, pairOrder.data(), a, firstPassTwiddles.data(),
+                                            groupTwiddles.data());
+    lastPassAvx(n, l, a, false);
+    realForwardPostToSplitAvx(n, a, splitWeights.data(), re, im);
+}
+
+void R4Fft::inverseAvx(float* data, const float* re, const float* im)
+{
+    const int n = static_cast<int>(size);
+    double* spectrum = reorderBuffer.data();
+    double* a = workBuffer.data();
+    realBackwardPreFromSplitAvx(n, re, im, splitWeights.data(), spectrum);
+    const int l = complexPassesGatherAvx(n, spectrum, pairOrder.data(), a, firstPassTwiddles.data(),
+                                         groupTwiddles.data());
+    lastPassToFloatAvx(n, l, a, data, 2.0 / static_cast<double>(size));
+}
+
+void R4Fft::forwardPortable(const float* data, float* re, float* im)
+{
+    const std::size_t half = size / 2;
+    const int n = static_cast<int>(size);
+    double* a = workBuffer.data();
+    if (n > 4)
+    {
+        gatherPairsFromFloat(data, pairOrder.data(), a, n / 2);
+        realDftForwardReordered(n, a, workArea.data(), table.data());
+    }
+    else
+    {
+        for (std::size_t j = 0; j < size; ++j)
+            a[j] = static_cast<double>(data[j]);
+        realDft(n, 1, a, workArea.data(), table.data());
+    }
 
     deinterleaveToFloat(a, re, im, half);
     re[half] = -im[0];
@@ -92,14 +150,24 @@ void R4Fft::forward(const float* data, float* re, float* im)
     im[half] = 0.0f;
 }
 
-void R4Fft::inverse(float* data, const float* re, const float* im)
+void R4Fft::inversePortable(float* data, const float* re, const float* im)
 {
     const std::size_t half = size / 2;
+    const int n = static_cast<int>(size);
     double* a = workBuffer.data();
-    interleaveToDouble(re, im, a, half);
-    a[1] = static_cast<double>(re[half]);
-
-    realDft(static_cast<int>(size), -1, a, workArea.data(), table.data());
+    double* spectrum = n > 4 ? reorderBuffer.data() : a;
+    interleaveToDouble(re, im, spectrum, half);
+    spectrum[1] = static_cast<double>(re[half]);
+    if (n > 4)
+    {
+        realDftBackwardBeforeReorder(n, spectrum, workArea.data(), table.data());
+        gatherPairs(spectrum, pairOrder.data(), a, n / 2);
+        complexBackward(n, a, table.data());
+    }
+    else
+    {
+        realDft(n, -1, a, workArea.data(), table.data());
+    }
 
     scaleToFloat(data, a, 2.0 / static_cast<double>(size), size);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/FFTAbstract.h"
+#include "effects/RealDftAvx.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,10 +27,24 @@ public:
     std::size_t getSize() const { return size; }
 
 private:
+    void forwardAvx(const float* data, float* re, float* im);
+    void forwardPortable(const float* data, float* re, float* im);
+    void inverseAvx(float* data, const float* re, const float* im);
+    void inversePortable(float* data, const float* re, const float* im);
+    bool useAvx() const { return size >= 16 && avxPassesAvailable(); }
+
     std::size_t size = 0;
     std::vector<std::int32_t> workArea; // [0] twiddle count, [1] cosine count, then bit-reversal offsets
     std::vector<double> table;          // twiddle table (N/4) followed by the cosine table (N/4)
     std::vector<double> workBuffer;     // N values being transformed
+    // Built by init for the transforms' own use: the bit-reversal order of the N/2 pairs (applied
+    // while copying between buffers), the inverse's data before that reordering, and twiddles and
+    // weights laid out for the passes.
+    std::vector<std::int32_t> pairOrder;
+    std::vector<double> reorderBuffer;     // N values
+    std::vector<double> firstPassTwiddles; // first radix-4 pass, AVX layout (24 per two groups)
+    std::vector<double> groupTwiddles;     // later radix-4 passes, six per group
+    std::vector<double> splitWeights;      // real split steps, N/2 values in pairs
 };
 
 // Any thread: destination[i] = float(source[i] * scale).

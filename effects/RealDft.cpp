@@ -1,10 +1,9 @@
 #include "effects/RealDft.h"
 
-#include "effects/RealDftAvx.h"
-
 #include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -235,6 +234,54 @@ int complexPasses(int n, double* a, const double* twiddles)
 
 } // namespace
 
+void makeGroupTwiddles(int groups, const double* twiddles, double* out)
+{
+    for (int g = 0; g < groups; ++g)
+    {
+        double w2r, w2i;
+        groupTwiddle(twiddles, g, w2r, w2i);
+        const double* w1 = twiddles + 2 * static_cast<std::ptrdiff_t>(g);
+        const double w1r = w1[0];
+        const double w1i = w1[1];
+        double* w = out + 6 * static_cast<std::ptrdiff_t>(g);
+        w[0] = w1r;
+        w[1] = w1i;
+        w[2] = w2r;
+        w[3] = w2i;
+        w[4] = w2r * w1r - w2i * w1i;
+        w[5] = w2r * w1i + w2i * w1r;
+    }
+}
+
+void makeFirstPassTwiddles(int n, const double* twiddles, double* out)
+{
+    const int groups = n >> 3;
+    std::vector<double> perGroup(6 * static_cast<std::size_t>(groups));
+    makeGroupTwiddles(groups, twiddles, perGroup.data());
+    for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g)
+    {
+        double* block = out + 24 * (g >> 1) + 2 * (g & 1);
+        for (std::size_t v = 0; v < 6; ++v)
+        {
+            block[4 * v] = perGroup[6 * g + v];
+            block[4 * v + 1] = perGroup[6 * g + v];
+        }
+    }
+}
+
+void makeSplitWeights(int n, int nc, const double* c, double* weights)
+{
+    const int m = n >> 1;
+    const int ks = 2 * nc / m;
+    int kk = 0;
+    for (int j = 2; j < m; j += 2)
+    {
+        kk += ks;
+        weights[j] = 0.5 - c[nc - kk];
+        weights[j + 1] = c[kk];
+    }
+}
+
 void makeTwiddleTable(int nw, std::int32_t* workArea, double* w)
 {
     workArea[0] = nw;
@@ -332,14 +379,6 @@ void bitReverse(int n, std::int32_t* ip, double* a)
 
 void radix4FirstStage(int n, double* a, const double* twiddles)
 {
-    if (avxPassesAvailable())
-        radix4FirstStageAvx(n, a, twiddles);
-    else
-        radix4FirstStagePortable(n, a, twiddles);
-}
-
-void radix4FirstStagePortable(int n, double* a, const double* twiddles)
-{
     const int groups = n >> 3;
     for (int g = 0; g < groups; ++g)
     {
@@ -351,14 +390,6 @@ void radix4FirstStagePortable(int n, double* a, const double* twiddles)
 }
 
 void radix4MiddleStage(int n, int l, double* a, const double* twiddles)
-{
-    if (avxPassesAvailable())
-        radix4MiddleStageAvx(n, l, a, twiddles);
-    else
-        radix4MiddleStagePortable(n, l, a, twiddles);
-}
-
-void radix4MiddleStagePortable(int n, int l, double* a, const double* twiddles)
 {
     const int groupLength = l << 2;
     const int groups = n / groupLength;
@@ -378,20 +409,12 @@ void lastPassPortable(int n, int l, double* a, bool conjugate)
 
 void complexForward(int n, double* a, const double* twiddles)
 {
-    const int l = complexPasses(n, a, twiddles);
-    if (l % 4 == 0 && avxPassesAvailable())
-        lastPassAvx(n, l, a, false);
-    else
-        lastPass(n, l, a, false);
+    lastPass(n, complexPasses(n, a, twiddles), a, false);
 }
 
 void complexBackward(int n, double* a, const double* twiddles)
 {
-    const int l = complexPasses(n, a, twiddles);
-    if (l % 4 == 0 && avxPassesAvailable())
-        lastPassAvx(n, l, a, true);
-    else
-        lastPass(n, l, a, true);
+    lastPass(n, complexPasses(n, a, twiddles), a, true);
 }
 
 #if defined(__SSE2__)
@@ -487,41 +510,86 @@ void realBackwardPre(int n, double* a, int nc, const double* c)
 
 #endif
 
+void makePairOrder(int n, std::int32_t* offsets, std::int32_t* order)
+{
+    std::vector<double> pairs(static_cast<std::size_t>(n));
+    for (int p = 0; p < n / 2; ++p)
+        pairs[2 * static_cast<std::size_t>(p)] = p;
+    bitReverse(n, offsets, pairs.data());
+    for (int q = 0; q < n / 2; ++q)
+        order[q] = static_cast<std::int32_t>(pairs[2 * static_cast<std::size_t>(q)]);
+}
+
+void gatherPairsFromFloat(const float* x, const std::int32_t* order, double* a, int pairs)
+{
+    for (int q = 0; q < pairs; ++q)
+    {
+        const float* source = x + 2 * static_cast<std::ptrdiff_t>(order[q]);
+        double* to = a + 2 * static_cast<std::ptrdiff_t>(q);
+        to[0] = static_cast<double>(source[0]);
+        to[1] = static_cast<double>(source[1]);
+    }
+}
+
+void gatherPairs(const double* source, const std::int32_t* order, double* a, int pairs)
+{
+    for (int q = 0; q < pairs; ++q)
+    {
+        const double* from = source + 2 * static_cast<std::ptrdiff_t>(order[q]);
+#if defined(__SSE2__)
+        _mm_storeu_pd(a + 2 * static_cast<std::ptrdiff_t>(q), _mm_loadu_pd(from));
+#else
+        a[2 * static_cast<std::ptrdiff_t>(q)] = from[0];
+        a[2 * static_cast<std::ptrdiff_t>(q) + 1] = from[1];
+#endif
+    }
+}
+
+void realDftForwardReordered(int n, double* a, const std::int32_t* workArea, const double* table)
+{
+    complexForward(n, a, table);
+    realForwardPost(n, a, workArea[1], table + workArea[0]);
+    const double difference = a[0] - a[1];
+    a[0] += a[1];
+    a[1] = difference;
+}
+
+void realDftBackwardBeforeReorder(int n, double* a, const std::int32_t* workArea, const double* table)
+{
+    a[1] = 0.5 * (a[0] - a[1]);
+    a[0] -= a[1];
+    realBackwardPre(n, a, workArea[1], table + workArea[0]);
+}
+
 void realDft(int n, int direction, double* a, std::int32_t* workArea, const double* table)
 {
-    const int nw = workArea[0];
-    const int nc = workArea[1];
-    const double* cosines = table + nw;
     if (direction >= 0)
     {
         if (n > 4)
         {
             bitReverse(n, workArea + 2, a);
-            complexForward(n, a, table);
-            realForwardPost(n, a, nc, cosines);
+            realDftForwardReordered(n, a, workArea, table);
+            return;
         }
-        else if (n == 4)
-        {
+        if (n == 4)
             complexForward(n, a, table);
-        }
         const double difference = a[0] - a[1];
         a[0] += a[1];
         a[1] = difference;
     }
     else
     {
-        a[1] = 0.5 * (a[0] - a[1]);
-        a[0] -= a[1];
         if (n > 4)
         {
-            realBackwardPre(n, a, nc, cosines);
+            realDftBackwardBeforeReorder(n, a, workArea, table);
             bitReverse(n, workArea + 2, a);
             complexBackward(n, a, table);
+            return;
         }
-        else if (n == 4)
-        {
+        a[1] = 0.5 * (a[0] - a[1]);
+        a[0] -= a[1];
+        if (n == 4)
             complexForward(n, a, table);
-        }
     }
 }
 

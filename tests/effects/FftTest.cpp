@@ -1,6 +1,7 @@
 #include "effects/RealDft.h"
 #include "effects/RealDftAvx.h"
 #include "effects/audiofft.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -196,13 +197,12 @@ TEST(RealDftPasses, AvxPassesEqualThePortableOnesToTheBit)
             v = d(generator);
 
         auto portable = data, avx = data;
-        audiofft::radix4FirstStagePortable(n, portable.data(), table.data());
-        audiofft::radix4FirstStageAvx(n, avx.data(), table.data());
-        ASSERT_EQ(std::memcmp(portable.data(), avx.data(), data.size() * sizeof(double)), 0);
+        std::vector<double> groupTwiddles(6 * static_cast<std::size_t>(n / 32));
+        audiofft::makeGroupTwiddles(n / 32, table.data(), groupTwiddles.data());
         for (int l = 8; (l << 2) < n; l <<= 2)
         {
-            audiofft::radix4MiddleStagePortable(n, l, portable.data(), table.data());
-            audiofft::radix4MiddleStageAvx(n, l, avx.data(), table.data());
+            audiofft::radix4MiddleStage(n, l, portable.data(), table.data());
+            audiofft::radix4MiddleStageAvx(n, l, avx.data(), groupTwiddles.data());
             ASSERT_EQ(std::memcmp(portable.data(), avx.data(), data.size() * sizeof(double)), 0)
                 << "l = " << l;
         }
@@ -216,6 +216,105 @@ TEST(RealDftPasses, AvxPassesEqualThePortableOnesToTheBit)
                     << "last, l = " << l;
             }
     }
+}
+
+TEST(RealDftPasses, PairOrderIsTheBitReversalOfThePairIndex)
+{
+    // The AVX first pass relies on it to locate eight pairs from one entry.
+    for (int n = 8; n <= 8192; n *= 2)
+    {
+        std::vector<std::int32_t> workArea(static_cast<std::size_t>(std::sqrt(n)) + 2);
+        std::vector<std::int32_t> order(static_cast<std::size_t>(n) / 2);
+        audiofft::makePairOrder(n, workArea.data() + 2, order.data());
+        int bits = 0;
+        while ((2 << bits) < n)
+            ++bits;
+        for (int q = 0; q < n / 2; ++q)
+        {
+            int reversed = 0;
+            for (int b = 0; b < bits; ++b)
+                reversed |= ((q >> b) & 1) << (bits - 1 - b);
+            ASSERT_EQ(order[static_cast<std::size_t>(q)], reversed) << "n = " << n << ", q = " << q;
+        }
+    }
+}
+
+// Inputs where rounding and signed zeros would show any difference: wide magnitudes, exact zeros of
+// both signs, subnormals and repeated values.
+std::vector<float> awkwardSignal(std::size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> kind(0, 7), exponent(-140, 60);
+    std::vector<float> x(n);
+    for (auto& v : x)
+    {
+        switch (kind(generator))
+        {
+        case 0:
+            v = 0.0f;
+            break;
+        case 1:
+            v = -0.0f;
+            break;
+        case 2:
+            v = std::ldexp(mantissa(generator), exponent(generator));
+            break;
+        case 3:
+            v = 1.0f;
+            break;
+        default:
+            v = mantissa(generator);
+            break;
+        }
+    }
+    return x;
+}
+
+TEST(R4Fft, AvxAndPortableTransformsAgreeToTheBit)
+{
+    if (!audiofft::avxPassesAvailable())
+        GTEST_SKIP() << "no AVX on this processor";
+    for (std::size_t n = 4; n <= 8192; n *= 2)
+        for (unsigned seed = 0; seed < 3; ++seed)
+        {
+            SCOPED_TRACE(::testing::Message() << "N = " << n << ", seed " << seed);
+            const auto x = awkwardSignal(n, seed);
+            const auto spectrumRe = awkwardSignal(n / 2 + 1, seed + 10);
+            const auto spectrumIm = awkwardSignal(n / 2 + 1, seed + 20);
+            Spectrum withAvx(n), portable(n);
+            std::vector<float> yAvx(n), yPortable(n);
+            audiofft::R4Fft fft;
+            fft.init(n);
+            fft.forward(x.data(), withAvx.re.data(), withAvx.im.data());
+            fft.inverse(yAvx.data(), spectrumRe.data(), spectrumIm.data());
+            audiofft::allowAvxPasses(false);
+            fft.forward(x.data(), portable.re.data(), portable.im.data());
+            fft.inverse(yPortable.data(), spectrumRe.data(), spectrumIm.data());
+            audiofft::allowAvxPasses(true);
+            const auto bytes = [](const std::vector<float>& v) { return v.size() * sizeof(float); };
+            EXPECT_EQ(std::memcmp(withAvx.re.data(), portable.re.data(), bytes(portable.re)), 0);
+            EXPECT_EQ(std::memcmp(withAvx.im.data(), portable.im.data(), bytes(portable.im)), 0);
+            EXPECT_EQ(std::memcmp(yAvx.data(), yPortable.data(), bytes(yPortable)), 0);
+        }
+}
+
+TEST(R4Fft, TransformsDoNotAllocate)
+{
+    for (bool avx : {true, false})
+    {
+        audiofft::allowAvxPasses(avx);
+        audiofft::R4Fft fft;
+        fft.init(8192);
+        const auto x = randomSignal(8192, 3);
+        Spectrum s(8192);
+        std::vector<float> y(8192);
+        test_support::ScopedAllocationCounter counter;
+        fft.forward(x.data(), s.re.data(), s.im.data());
+        fft.inverse(y.data(), s.re.data(), s.im.data());
+        EXPECT_EQ(counter.allocations(), 0) << (avx ? "AVX" : "portable");
+    }
+    audiofft::allowAvxPasses(true);
 }
 
 } // namespace
