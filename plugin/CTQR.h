@@ -89,6 +89,9 @@ public:
 
     // Any thread. True while a load is queued or running (until its engine work has ended).
     bool isLoading() const { return outstandingLoads.load(std::memory_order_acquire) > 0; }
+    // Any thread. True while a job is queued or running, including a load job waiting for the message
+    // thread to finish it.
+    bool hasPendingJobs() const { return jobPool.getNumJobs() > 0; }
     // Any thread but the audio thread. The list index of the current instrument, -1 when it is not in
     // the list.
     int getCurrentInstrumentIndex() const;
