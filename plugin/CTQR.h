@@ -7,6 +7,7 @@
 #include "plugin/EditorNotifier.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/LibraryDialogs.h"
+#include "plugin/ProgramChangeMailbox.h"
 #include "plugin/SharedString.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,8 +66,9 @@ public:
     // The entry that holds the current instrument (exact path), 0 when none does.
     int getCurrentProgram() override;
     const juce::String getProgramName(int index) override;
-    // Any thread but the audio thread; a call off the message thread is carried over to it. Loads the
-    // entry (nothing happens for an index out of range).
+    // Any thread; a call off the message thread is carried over to it through an asynchronous updater
+    // (the newest of several wins; no list lookup off the message thread). Loads the entry (nothing happens
+    // for an index out of range).
     void setCurrentProgram(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
 
@@ -182,6 +184,7 @@ private:
     std::atomic<double> deferredSampleRate{0.0};
     std::shared_ptr<LibraryDialogs> dialogs;
     EditorNotifier editorNotifier{*this};
+    ProgramChangeMailbox programChanges{[this](int index) { loadInstrument(index, {}); }};
     // Last, so that it is the first member destroyed; the destructor stops it before anything else.
     juce::ThreadPool jobPool{1};
 
