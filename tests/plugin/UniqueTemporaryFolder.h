@@ -7,7 +7,7 @@
 inline juce::File makeUniqueTemporaryFolder(const juce::String& prefix)
 {
     auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                      .getChildFile(prefix + juce::Uuid().toDashedString());
+                            .getChildFile(prefix + juce::Uuid().toDashedString());
     folder.createDirectory();
     return folder;
 }
