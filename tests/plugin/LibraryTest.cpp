@@ -204,6 +204,18 @@ TEST_F(Library, FindsNothingInMissingOrUnusableFoldersAndStoresNothing)
     EXPECT_EQ(processor->settings->getValue(key, "<absent>"), before);
 }
 
+TEST_F(Library, FollowsLinkedFoldersButNotInCircles)
+{
+    writeInstrument(folder / "real" / "a.zrk", "A");
+    writeInstrument(folder / "elsewhere" / "b.zrk", "B");
+    std::filesystem::create_directory_symlink(folder / "real", folder / "real" / "loop");
+    std::filesystem::create_directory_symlink(folder / "elsewhere", folder / "real" / "linked");
+    processor->setInstrumentFolder(at("real"));
+    EXPECT_EQ(programNames(), juce::StringArray({"A", "B"}));
+    EXPECT_EQ(processor->library.fileAt(1).getFullPathName(), at("real/linked/b.zrk"));
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+}
+
 TEST_F(Library, RescanLooksTheCurrentInstrumentUpByPath)
 {
     writeInstrument(folder / "b.zrk", "B");
