@@ -4,6 +4,9 @@
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"
+#include "plugin/ParameterTree.h"
+#include "plugin/ProcessorState.h"
+#include "plugin/ProcessorStateRestore.h"
 #include "plugin/SettingsFile.h"
 
 #include <algorithm>
@@ -59,11 +62,14 @@ CTQR::CTQR() : juce::AudioProcessor(outputBuses())
     isLoading = false;
     lastLoadSucceeded = true;
     setInstrumentFolder(instrumentFolders);
+    captureFinishedState();
+    addHostParameters(*this);
 }
 
 CTQR::~CTQR()
 {
     shuttingDown.store(true, std::memory_order_release);
+    aliveToken.reset();
     // Queued jobs are dropped; a running one is asked to stop and waited for until it has ended by
     // itself (a negative time-out never gives up, so the worker is never killed).
     jobPool.removeAllJobs(true, -1);
@@ -167,9 +173,76 @@ const juce::String CTQR::getProgramName(int)
 
 void CTQR::changeProgramName(int, const juce::String&) {}
 
-void CTQR::getStateInformation(juce::MemoryBlock&) {}
+void CTQR::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (stateCache.appendPendingRestore(destData))
+        return;
+    if (loadInProgress())
+    {
+        stateCache.appendFinished(destData);
+        return;
+    }
+    juce::MemoryBlock chunk;
+    processor_state::appendChunk(chunk, currentInstrumentPath, instrument);
+    stateCache.storeFinished(chunk);
+    destData.append(chunk.getData(), chunk.getSize());
+}
 
-void CTQR::setStateInformation(const void*, int) {}
+void CTQR::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto size = sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : std::size_t{0};
+    auto chunk = processor_state::readChunk(data, size);
+    if (chunk.verdict == processor_state::Verdict::ignored)
+        return;
+    if (chunk.verdict == processor_state::Verdict::rejected)
+    {
+        reportRejectedState(chunk.path);
+        return;
+    }
+
+    const auto ticket = stateCache.beginRestore(data, size);
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        requestStateRestore(chunk.path, std::move(chunk.binary), ticket);
+        return;
+    }
+    juce::MessageManager::callAsync(
+        [alive = std::weak_ptr<CTQR*>(aliveToken), path = chunk.path, binary = std::move(chunk.binary),
+         ticket]() mutable
+        {
+            if (const auto processor = alive.lock())
+                (*processor)->requestStateRestore(path, std::move(binary), ticket);
+        });
+}
+
+void CTQR::requestStateRestore(const juce::String& path, juce::MemoryBlock binaryPart, std::uint64_t ticket)
+{
+    // No load path exists yet: a restore can only be applied over the instrument already held.
+    if (path == currentInstrumentPath && !loadInProgress())
+        applyState(binaryPart, ticket);
+    else
+        stateCache.endRestore(ticket);
+}
+
+void CTQR::reportRejectedState(const juce::String&)
+{
+    // A malformed chunk ends like a failed load: nothing is applied. The failure alert of the loading
+    // path takes it over once that path exists.
+}
+
+void CTQR::applyState(const juce::MemoryBlock& binaryPart, std::uint64_t restoreTicket)
+{
+    processor_state::applyBinaryPart(instrument, binaryPart.getData(), binaryPart.getSize());
+    stateCache.endRestore(restoreTicket);
+}
+
+void CTQR::captureFinishedState()
+{
+    juce::MemoryBlock chunk;
+    processor_state::appendChunk(chunk, currentInstrumentPath, instrument);
+    stateCache.storeFinished(chunk);
+}
 
 void CTQR::setInstrumentFolder(const juce::String& folderList)
 {

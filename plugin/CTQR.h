@@ -3,12 +3,14 @@
 #include "editor/CLookAndFeel.h"
 #include "engine/MInstrument.h"
 #include "engine/ZRKDelegate.h"
+#include "plugin/StateChunkCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 // The plug-in's audio processor: owns the engine, the instrument library, the settings file, the
@@ -55,9 +57,27 @@ public:
     const juce::String getProgramName(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
 
-    // Message thread.
+    // Any thread but the audio thread; never waits for a load: while one runs, the answer is the
+    // pending restore's chunk as received, else the last state written while no load ran.
     void getStateInformation(juce::MemoryBlock& destData) override;
+    // Any thread but the audio thread. Validates the chunk at once; the restore itself is requested on
+    // the message thread. A malformed chunk is handled as a failed load and changes nothing.
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Job thread (after a load, or as the state-only job), with the engine's groups not being replaced:
+    // lays a state's binary part over the loaded instrument, then ends the restore with that ticket.
+    void applyState(const juce::MemoryBlock& binaryPart, std::uint64_t restoreTicket = 0);
+    // Any thread but the audio thread, while no load replaces the engine's groups: keeps the current
+    // state as the answer to state requests that arrive during a load.
+    void captureFinishedState();
+
+    // Any thread, the audio thread included: runs `use` unless a load is replacing the engine's groups
+    // (then the change is skipped). `use` must not allocate or block.
+    template <typename Function> void withGroupsUnlessLoading(Function&& use)
+    {
+        if (!loadInProgress())
+            use();
+    }
 
     // Message thread. Takes a new instrument folder list.
     void setInstrumentFolder(const juce::String& folderList);
@@ -100,10 +120,17 @@ public:
 
 private:
     static BusesProperties outputBuses();
+    bool loadInProgress() const { return isLoading; }
+    // Message thread.
+    void requestStateRestore(const juce::String& path, juce::MemoryBlock binaryPart, std::uint64_t ticket);
+    void reportRejectedState(const juce::String& path);
     void installLookAndFeel();
     void uninstallLookAndFeel();
 
     std::atomic<bool> shuttingDown{false};
+    StateChunkCache stateCache;
+    // Calls posted to the message thread hold a weak reference and do nothing once it is gone.
+    std::shared_ptr<CTQR*> aliveToken = std::make_shared<CTQR*>(this);
     // Last, so that it is the first member destroyed; the destructor stops it before anything else.
     juce::ThreadPool jobPool{1};
 

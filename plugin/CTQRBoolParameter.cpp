@@ -1,0 +1,21 @@
+#include "plugin/CTQRBoolParameter.h"
+
+#include "engine/RelaxedAccess.h"
+#include "plugin/CTQR.h"
+#include "plugin/EditorRefresh.h"
+
+CTQRBoolParameter::CTQRBoolParameter(CTQR& ownerProcessor, int code, const juce::String& name,
+                                     bool defaultValue, std::int32_t* targetField)
+    : juce::AudioParameterBool(juce::ParameterID(juce::String(code), 2), name, defaultValue),
+      owner(ownerProcessor), target(targetField)
+{
+}
+
+CTQRBoolParameter::~CTQRBoolParameter() = default;
+
+void CTQRBoolParameter::valueChanged(bool newValue)
+{
+    relaxedStore(*target, std::int32_t{newValue ? 1 : 0});
+    owner.instrument.updateParams();
+    requestEditorRefresh(owner);
+}
