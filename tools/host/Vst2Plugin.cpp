@@ -204,6 +204,39 @@ public:
         resumed = false;
     }
 
+    std::vector<ParameterDetail> describeParameters() override
+    {
+        std::vector<ParameterDetail> details;
+        for (int i = 0; i < effect->numParams; ++i)
+            details.push_back({std::to_string(i),
+                               dispatchString(effect, effGetParamLabel, i),
+                               effect->getParameter(effect, i),
+                               {}});
+        return details;
+    }
+
+    void setParameter(int index, float normalisedValue) override
+    {
+        if (index >= 0 && index < effect->numParams)
+            effect->setParameter(effect, index, normalisedValue);
+    }
+
+    std::vector<unsigned char> saveState() override
+    {
+        void* data = nullptr;
+        const auto size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
+        if (data == nullptr || size <= 0)
+            return {};
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        return std::vector<unsigned char>(bytes, bytes + size);
+    }
+
+    void restoreState(const std::vector<unsigned char>& chunk) override
+    {
+        effect->dispatcher(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()),
+                           const_cast<unsigned char*>(chunk.data()), 0.0f);
+    }
+
 private:
     AEffect* effect;
     bool resumed = false;
