@@ -5,8 +5,6 @@
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"
 #include "plugin/ParameterTree.h"
-#include "plugin/ProcessorState.h"
-#include "plugin/ProcessorStateRestore.h"
 #include "plugin/SettingsFile.h"
 
 #include <algorithm>
@@ -43,6 +41,7 @@ juce::AudioProcessor::BusesProperties CTQR::outputBuses()
 CTQR::CTQR() : juce::AudioProcessor(outputBuses())
 {
     settings = openSettingsFile();
+    dialogs = makeFrameworkLibraryDialogs();
     clearMeterPeaks();
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
@@ -59,20 +58,23 @@ CTQR::CTQR() : juce::AudioProcessor(outputBuses())
 
     installLookAndFeel();
     instrument.setDelegate(this);
-    isLoading = false;
     lastLoadSucceeded = true;
+    stateApplier = [this](const juce::MemoryBlock& binaryPart) { applyRestoredState(binaryPart); };
     setInstrumentFolder(instrumentFolders);
-    captureFinishedState();
     addHostParameters(*this);
 }
 
 CTQR::~CTQR()
 {
+    // From here on a running job gives up every wait for the message thread, and calls posted earlier
+    // do nothing when they run.
     shuttingDown.store(true, std::memory_order_release);
-    aliveToken.reset();
+    aliveToken->revoke();
     // Queued jobs are dropped; a running one is asked to stop and waited for until it has ended by
     // itself (a negative time-out never gives up, so the worker is never killed).
     jobPool.removeAllJobs(true, -1);
+    // Closes an open chooser; its answer would go nowhere.
+    dialogs.reset();
 
     if (settings != nullptr)
         settings->saveIfNeeded();
@@ -129,7 +131,17 @@ bool CTQR::hasEditor() const
     return true;
 }
 
-void CTQR::prepareToPlay(double, int) {}
+void CTQR::prepareToPlay(double sampleRate, int)
+{
+    const auto structure = tryHoldEngineStructure();
+    if (!structure.owns_lock())
+    {
+        deferredSampleRate.store(sampleRate, std::memory_order_release);
+        return;
+    }
+    deferredSampleRate.store(0.0, std::memory_order_release);
+    instrument.setSampleRate(static_cast<float>(sampleRate));
+}
 
 void CTQR::releaseResources() {}
 
@@ -152,116 +164,14 @@ bool CTQR::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-// Until the instrument library exists the processor offers one unnamed program: hosts expect at least
-// one.
-int CTQR::getNumPrograms()
-{
-    return 1;
-}
-
-int CTQR::getCurrentProgram()
-{
-    return 0;
-}
-
-void CTQR::setCurrentProgram(int) {}
-
-const juce::String CTQR::getProgramName(int)
-{
-    return {};
-}
-
-void CTQR::changeProgramName(int, const juce::String&) {}
-
-void CTQR::getStateInformation(juce::MemoryBlock& destData)
-{
-    if (stateCache.appendPendingRestore(destData))
-        return;
-    if (loadInProgress())
-    {
-        stateCache.appendFinished(destData);
-        return;
-    }
-    juce::MemoryBlock chunk;
-    processor_state::appendChunk(chunk, currentInstrumentPath, instrument);
-    stateCache.storeFinished(chunk);
-    destData.append(chunk.getData(), chunk.getSize());
-}
-
-void CTQR::setStateInformation(const void* data, int sizeInBytes)
-{
-    const auto size = sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : std::size_t{0};
-    auto chunk = processor_state::readChunk(data, size);
-    if (chunk.verdict == processor_state::Verdict::ignored)
-        return;
-    if (chunk.verdict == processor_state::Verdict::rejected)
-    {
-        reportRejectedState(chunk.path);
-        return;
-    }
-
-    const auto ticket = stateCache.beginRestore(data, size);
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-    {
-        requestStateRestore(chunk.path, std::move(chunk.binary), ticket);
-        return;
-    }
-    juce::MessageManager::callAsync(
-        [alive = std::weak_ptr<CTQR*>(aliveToken), path = chunk.path, binary = std::move(chunk.binary),
-         ticket]() mutable
-        {
-            if (const auto processor = alive.lock())
-                (*processor)->requestStateRestore(path, std::move(binary), ticket);
-        });
-}
-
-void CTQR::requestStateRestore(const juce::String& path, juce::MemoryBlock binaryPart, std::uint64_t ticket)
-{
-    // No load path exists yet: a restore can only be applied over the instrument already held.
-    if (path == currentInstrumentPath && !loadInProgress())
-        applyState(binaryPart, ticket);
-    else
-        stateCache.endRestore(ticket);
-}
-
-void CTQR::reportRejectedState(const juce::String&)
-{
-    // A malformed chunk ends like a failed load: nothing is applied. The failure alert of the loading
-    // path takes it over once that path exists.
-}
-
-void CTQR::applyState(const juce::MemoryBlock& binaryPart, std::uint64_t restoreTicket)
-{
-    processor_state::applyBinaryPart(instrument, binaryPart.getData(), binaryPart.getSize());
-    stateCache.endRestore(restoreTicket);
-}
-
-void CTQR::captureFinishedState()
-{
-    juce::MemoryBlock chunk;
-    processor_state::appendChunk(chunk, currentInstrumentPath, instrument);
-    stateCache.storeFinished(chunk);
-}
-
-void CTQR::setInstrumentFolder(const juce::String& folderList)
-{
-    currentInstrumentIndex = -1;
-    instrumentFolders = folderList;
-}
 
 void CTQR::clearMeterPeaks()
 {
     meterPeaks.fill(0.0f);
 }
 
-bool CTQR::loadProgress(float, const std::string&, const std::string&)
+void CTQR::requestEditorRefresh()
 {
-    return true;
+    if (!isLoading())
+        editorNotifier.requestRefresh();
 }
-
-void CTQR::activeGroupsChanged() {}
-
-void CTQR::locateMissingSample(const std::string&, char*) {}
-
-void CTQR::parametersChanged() {}

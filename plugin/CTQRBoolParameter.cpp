@@ -2,7 +2,6 @@
 
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
-#include "plugin/EditorRefresh.h"
 
 CTQRBoolParameter::CTQRBoolParameter(CTQR& ownerProcessor, int code, const juce::String& name,
                                      bool defaultValue, std::int32_t* targetField)
@@ -17,5 +16,5 @@ void CTQRBoolParameter::valueChanged(bool newValue)
 {
     relaxedStore(*target, std::int32_t{newValue ? 1 : 0});
     owner.instrument.updateParams();
-    requestEditorRefresh(owner);
+    owner.requestEditorRefresh();
 }

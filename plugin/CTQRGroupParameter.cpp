@@ -3,7 +3,6 @@
 #include "engine/MGroup.h"
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
-#include "plugin/EditorRefresh.h"
 
 namespace
 {
@@ -58,15 +57,13 @@ float MGroupParams::*CTQRGroupParameter::fieldForControlCode(int controlCode)
 
 void CTQRGroupParameter::valueChanged(float newValue)
 {
+    // A load that is replacing the groups holds the engine structure: the change is then skipped.
     if (field != nullptr)
-        owner.withGroupsUnlessLoading(
-            [&]
+        if (const auto structure = owner.tryHoldEngineStructure(); structure.owns_lock())
+            if (MGroup* group = owner.instrument.getGroup(groupIndex))
             {
-                if (MGroup* group = owner.instrument.getGroup(groupIndex))
-                {
-                    relaxedStore(group->params.*field, newValue);
-                    group->updateZones();
-                }
-            });
-    requestEditorRefresh(owner);
+                relaxedStore(group->params.*field, newValue);
+                group->updateZones();
+            }
+    owner.requestEditorRefresh();
 }

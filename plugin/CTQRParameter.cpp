@@ -2,7 +2,6 @@
 
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
-#include "plugin/EditorRefresh.h"
 
 namespace
 {
@@ -29,5 +28,5 @@ void CTQRParameter::valueChanged(float newValue)
 {
     relaxedStore(*target, controlCode == glideTimeCode ? newValue * millisecondsPerSecond : newValue);
     owner.instrument.updateParams();
-    requestEditorRefresh(owner);
+    owner.requestEditorRefresh();
 }

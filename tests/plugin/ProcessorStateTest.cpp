@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -413,24 +414,37 @@ TEST(ProcessorStateRestore, ClampsRestoredFloatsAndRefusesNonFiniteOnes)
     EXPECT_EQ(std::memcmp(&untouched.params, &before, sizeof before), 0);
 }
 
-TEST(StateChunkCacheTest, PendingRestoreIsTheAnswerUntilItsOwnTicketEnds)
+TEST(StateChunkCacheTest, PendingRestoreIsTheAnswerUntilItEnds)
 {
     StateChunkCache cache;
     juce::MemoryBlock answer;
     EXPECT_FALSE(cache.appendPendingRestore(answer));
+    EXPECT_FALSE(cache.pendingRestore().has_value());
 
     cache.storeFinished(juce::MemoryBlock("finished", 8));
-    const auto first = cache.beginRestore("first", 5);
-    const auto second = cache.beginRestore("second", 6);
+    const juce::MemoryBlock firstBinary("1", 1);
+    const juce::MemoryBlock secondBinary("2", 1);
+    const auto first = cache.beginRestore("first", 5, "/a.zrk", firstBinary);
+    const auto second = cache.beginRestore("second", 6, "/b.zrk", secondBinary);
     cache.endRestore(first); // an older restore ending must not drop the newer one
+    cache.endRestoreApplying(firstBinary);
     ASSERT_TRUE(cache.appendPendingRestore(answer));
     EXPECT_EQ(answer.toString(), "second");
+    ASSERT_TRUE(cache.pendingRestore().has_value());
+    EXPECT_EQ(cache.pendingRestore()->path, "/b.zrk");
+    EXPECT_FALSE(cache.pendingRestore()->requested);
+    cache.markRequested(second);
+    EXPECT_TRUE(cache.pendingRestore()->requested);
 
-    cache.endRestore(second);
+    cache.endRestoreApplying(secondBinary);
     answer.reset();
     EXPECT_FALSE(cache.appendPendingRestore(answer));
     cache.appendFinished(answer);
     EXPECT_EQ(answer.toString(), "finished");
+
+    const auto third = cache.beginRestore("third", 5, "/c.zrk", firstBinary);
+    cache.endRestore(third);
+    EXPECT_FALSE(cache.pendingRestore().has_value());
 }
 
 // The processor's own entry points.
@@ -460,15 +474,24 @@ TEST_F(ProcessorStateThroughTheProcessor, SavesTheEngineAndRestoresOverTheHeldIn
     EXPECT_EQ(initial[0], 0);
     EXPECT_EQ(std::memcmp(&initial[1], &processor->instrument.params, 592), 0);
 
+    // The instrument held is the one the state names: only its settings are applied, by the job.
     processor->currentInstrumentPath = instrumentFile.getFullPathName();
+    processor->pendingInstrumentPath = instrumentFile.getFullPathName();
     processor->getParameters()[0]->setValue(0.25f);
+    processor->getParameters()[24]->setValue(1.0f);
     const Bytes saved = stateOf(*processor);
 
     processor->getParameters()[0]->setValue(1.0f);
-    processor->instrument.getGroup(0)->params.tune = 3.0f;
+    processor->getParameters()[24]->setValue(0.0f);
     processor->setStateInformation(saved.data(), static_cast<int>(saved.size()));
+    // Until the job has applied it, the restored chunk is the answer.
     EXPECT_EQ(stateOf(*processor), saved);
+    for (int wait = 0; wait < 500 && processor->instrument.params.volume != -43.5f; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FLOAT_EQ(processor->instrument.params.volume, -43.5f);
+    EXPECT_FLOAT_EQ(processor->instrument.getGroup(0)->params.pan, 1.0f);
+    EXPECT_EQ(stateOf(*processor), saved);
+    EXPECT_FALSE(processor->isLoading());
 }
 
 TEST_F(ProcessorStateThroughTheProcessor, MalformedChunksChangeNothing)
