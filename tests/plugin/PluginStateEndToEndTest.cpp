@@ -3,6 +3,7 @@
 #include "tests/plugin/HostProcess.h"
 
 #include "tests/plugin/UniqueTemporaryFolder.h"
+#include "tests/support/InstrumentFileWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -253,6 +254,113 @@ TEST_P(PluginStateEndToEnd, MalformedStatesChangeNothing)
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(readBytes(savedFile), initial);
+    }
+}
+
+// A state for an instrument file of three groups, as a host would have saved it.
+struct SavedInstrumentState
+{
+    Bytes chunk;
+    std::size_t binaryStart = 0;
+};
+
+SavedInstrumentState stateForInstrument(const std::string& path, const Bytes& freshState,
+                                        std::int32_t groupCount)
+{
+    SavedInstrumentState saved;
+    saved.binaryStart = path.size() + 1;
+    saved.chunk.assign(path.begin(), path.end());
+    saved.chunk.push_back(0);
+    saved.chunk.insert(saved.chunk.end(), freshState.begin() + 1, freshState.begin() + 1 + 592);
+    const auto appendInt = [&](std::int32_t value)
+    {
+        const auto* raw = reinterpret_cast<const unsigned char*>(&value);
+        saved.chunk.insert(saved.chunk.end(), raw, raw + 4);
+    };
+    appendInt(groupCount);
+    appendInt(2);
+    for (std::int32_t g = 0; g < groupCount; ++g)
+    {
+        test_support::GroupRecord record;
+        record.tune = 1.5f * static_cast<float>(g);
+        record.volume = -4.0f;
+        record.active = g == 0 ? 0 : (g == 1 ? 2 : 1);
+        const auto* raw = reinterpret_cast<const unsigned char*>(&record);
+        saved.chunk.insert(saved.chunk.end(), raw, raw + sizeof record);
+    }
+    const std::size_t block = saved.binaryStart;
+    putAt(saved.chunk, block + 24, std::int32_t{64}); // voice count: never restored
+    putAt(saved.chunk, block + 104, std::int32_t{0}); // clipping: never restored
+    putAt(saved.chunk, block + 44, 250.0f);           // glide, ms
+    putAt(saved.chunk, block + 48, -12.0f);           // volume, dB
+    putAt(saved.chunk, block + 136, std::int32_t{1}); // delay on
+    return saved;
+}
+
+TEST_P(PluginStateEndToEnd, RestoreLoadsTheInstrumentAndLaysTheStateOverIt)
+{
+    test_support::InstrumentFile instrument;
+    for (const char* name : {"One", "Two", "Three"})
+        instrument.addGroup(name).record.active = 1;
+    const auto file = home.getChildFile("library/three groups.zrk");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    instrument.writeTo(file.getFullPathName().toStdString());
+    const std::string path = file.getFullPathName().toStdString();
+
+    const Bytes fresh = savedState();
+    const auto saved = stateForInstrument(path, fresh, 3);
+    const auto chunkFile = home.getChildFile("chunk.bin");
+    writeBytes(chunkFile, saved.chunk);
+
+    // Saved at once, before the load has ended: the restored chunk as received.
+    const auto early = home.getChildFile("early.bin");
+    auto run = host({"--restore-state", chunkFile.getFullPathName().toStdString(), "--save-state",
+                     early.getFullPathName().toStdString()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(readBytes(early), saved.chunk);
+
+    // After the load: the instrument's own stream, voice and clipping settings, the saved ones for the
+    // rest, and the saved group records with the active flags made 0 or 1.
+    const auto late = home.getChildFile("late.bin");
+    run = host({"--restore-state", chunkFile.getFullPathName().toStdString(), "--wait", "3", "--save-state",
+                late.getFullPathName().toStdString()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const Bytes state = readBytes(late);
+    ASSERT_EQ(state.size(), saved.chunk.size());
+    EXPECT_EQ(Bytes(state.begin(), state.begin() + static_cast<long>(saved.binaryStart)),
+              Bytes(saved.chunk.begin(), saved.chunk.begin() + static_cast<long>(saved.binaryStart)));
+    const std::size_t block = saved.binaryStart;
+    EXPECT_EQ(valueAt<std::int32_t>(state, block + 24), 32);
+    EXPECT_EQ(valueAt<std::int32_t>(state, block + 104), 1);
+    EXPECT_EQ(valueAt<float>(state, block + 44), 250.0f);
+    EXPECT_EQ(valueAt<float>(state, block + 48), -12.0f);
+    EXPECT_EQ(valueAt<std::int32_t>(state, block + 136), 1);
+    EXPECT_EQ(valueAt<std::int32_t>(state, block + 592), 3);
+    EXPECT_EQ(valueAt<std::int32_t>(state, block + 596), 2);
+    for (std::size_t g = 0; g < 3; ++g)
+    {
+        const std::size_t record = block + 600 + g * 580;
+        EXPECT_EQ(valueAt<float>(state, record + 92), 1.5f * static_cast<float>(g)) << g;
+        EXPECT_EQ(valueAt<float>(state, record + 72), -4.0f) << g;
+        EXPECT_EQ(valueAt<std::int32_t>(state, record + 88), g == 0 ? 0 : 1) << g;
+    }
+
+    // Saved with two groups: the block is restored, the loaded groups stay as the file made them.
+    const auto mismatched = stateForInstrument(path, fresh, 2);
+    writeBytes(chunkFile, mismatched.chunk);
+    run = host({"--restore-state", chunkFile.getFullPathName().toStdString(), "--wait", "3", "--save-state",
+                late.getFullPathName().toStdString()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const Bytes kept = readBytes(late);
+    ASSERT_EQ(kept.size(), saved.chunk.size());
+    EXPECT_EQ(valueAt<float>(kept, block + 48), -12.0f);
+    EXPECT_EQ(valueAt<std::int32_t>(kept, block + 592), 3);
+    for (std::size_t g = 0; g < 3; ++g)
+    {
+        const std::size_t record = block + 600 + g * 580;
+        EXPECT_EQ(valueAt<float>(kept, record + 92), 0.0f) << g;
+        EXPECT_EQ(valueAt<float>(kept, record + 72), 0.0f) << g;
+        EXPECT_EQ(valueAt<std::int32_t>(kept, record + 88), 1) << g;
     }
 }
 

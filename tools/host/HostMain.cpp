@@ -70,6 +70,8 @@ int runStateAndParameterSteps(const HostOptions& options, HostedPlugin& plugin)
             return fail("cannot read " + options.restoreStatePath);
         plugin.restoreState(chunk);
         std::cout << "state-restored: " << chunk.size() << "\n";
+        if (options.waitSeconds > 0.0)
+            juce::Thread::sleep(static_cast<int>(options.waitSeconds * 1000.0));
     }
     if (!options.parameterValues.empty())
     {

@@ -45,6 +45,7 @@ std::string hostUsage(const char* programName)
          << "  --all-channels       write every output channel, not only the main pair\n"
          << "  --offline            process as non-realtime rendering\n"
          << "  --restore-state FILE hand the plug-in the state chunk stored in FILE\n"
+         << "  --wait S             after --restore-state, wait S seconds (the plug-in may load meanwhile)\n"
          << "  --set-parameter I=V  set parameter I to the normalised value V (repeatable), then process\n"
          << "                       two blocks so that the plug-in takes the values\n"
          << "  --describe-parameters print each parameter's ID, label, value and groups\n"
@@ -165,7 +166,7 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
             }
         }
         else if (argument == "--cycles" || argument == "--seconds" || argument == "--rate" ||
-                 argument == "--block")
+                 argument == "--block" || argument == "--wait")
         {
             const char* text = value();
             if (text == nullptr)
@@ -184,6 +185,8 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
                 options.sampleRate = number;
             else if (argument == "--block" && number >= 1 && number <= 65536)
                 options.blockSize = static_cast<int>(number);
+            else if (argument == "--wait" && number >= 0 && number <= 600)
+                options.waitSeconds = number;
             else
             {
                 message = "value out of range after " + argument + ": " + text;
