@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -333,6 +334,21 @@ TEST(HostParameters, GroupParametersReachOnlyGroupsTheInstrumentHas)
     parameters[23]->setValue(0.1f);
     EXPECT_TRUE(changedWords(block, engine.params).empty());
     EXPECT_NEAR(engine.getGroup(0)->params.volume, -53.4f, 1e-4f);
+}
+
+TEST(HostParameters, GroupParametersKeepOutWhileALoadHoldsTheEngine)
+{
+    auto processor = makeProcessor();
+    auto* groupGain = processor->getParameters()[23];
+    const auto setFromHost = [&](float value) { std::thread([&] { groupGain->setValue(value); }).join(); };
+    {
+        const auto structure = processor->tryHoldEngineStructure();
+        ASSERT_TRUE(structure.owns_lock());
+        setFromHost(0.0f);
+        EXPECT_EQ(processor->instrument.getGroup(0)->params.volume, 0.0f);
+    }
+    setFromHost(0.0f);
+    EXPECT_EQ(processor->instrument.getGroup(0)->params.volume, -60.0f);
 }
 
 TEST(HostParameters, ChangesAllocateNothing)

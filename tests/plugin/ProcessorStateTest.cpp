@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -492,6 +493,35 @@ TEST_F(ProcessorStateThroughTheProcessor, SavesTheEngineAndRestoresOverTheHeldIn
     EXPECT_FLOAT_EQ(processor->instrument.getGroup(0)->params.pan, 1.0f);
     EXPECT_EQ(stateOf(*processor), saved);
     EXPECT_FALSE(processor->isLoading());
+}
+
+TEST_F(ProcessorStateThroughTheProcessor, AnswersFromTheLastFinishedStateWhileALoadHoldsTheEngine)
+{
+    auto processor = makeProcessor();
+    const Bytes finished = stateOf(*processor);
+    processor->getParameters()[0]->setValue(0.0f);
+
+    // Another thread holds the engine structure, as the load job does while it rebuilds the groups.
+    std::promise<void> held;
+    std::promise<void> done;
+    std::thread load(
+        [&]
+        {
+            const auto structure = processor->tryHoldEngineStructure();
+            held.set_value();
+            done.get_future().wait();
+        });
+    held.get_future().wait();
+    const Bytes duringLoad = stateOf(*processor);
+    done.set_value();
+    load.join();
+    EXPECT_EQ(duringLoad, finished);
+
+    const Bytes live = stateOf(*processor);
+    EXPECT_NE(live, finished);
+    float volume = 0.0f;
+    std::memcpy(&volume, &live[1 + 48], sizeof volume);
+    EXPECT_EQ(volume, -60.0f);
 }
 
 TEST_F(ProcessorStateThroughTheProcessor, MalformedChunksChangeNothing)
