@@ -16,6 +16,11 @@
 
 namespace
 {
+// Byte-for-byte equality of two records (floats compared by their bits).
+bool sameBytes(const void* a, const void* b, std::size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
 
 std::unique_ptr<CTQR> makeProcessor()
 {
@@ -196,7 +201,7 @@ TEST(HostParameters, CreatingThemLeavesTheEnginesOwnDefaults)
 {
     auto processor = makeProcessor();
     const MInstrument reference;
-    EXPECT_EQ(std::memcmp(&processor->instrument.params, &reference.params, sizeof(MInstrumentParams)), 0);
+    EXPECT_TRUE(sameBytes(&processor->instrument.params, &reference.params, sizeof(MInstrumentParams)));
     // Host defaults that differ from the engine's stay on the host side.
     EXPECT_EQ(processor->instrument.params.lfoDepth, 0.0f);
     EXPECT_EQ(processor->instrument.params.filterCutoff, 0.0f);
@@ -303,7 +308,7 @@ TEST(HostParameters, GroupParametersReachOnlyGroupsTheInstrumentHas)
     for (int row = 0; row < 7; ++row)
         parameters[23 + 14 + row]->setValue(0.0f);
     for (int g = 0; g < 2; ++g)
-        EXPECT_EQ(std::memcmp(&engine.getGroup(g)->params, &saved[g], sizeof(MGroupParams)), 0) << g;
+        EXPECT_TRUE(sameBytes(&engine.getGroup(g)->params, &saved[g], sizeof(MGroupParams))) << g;
 
     // "Group 2 ..." (IDs "1 1xx") write the second group's fields.
     const struct
@@ -326,8 +331,8 @@ TEST(HostParameters, GroupParametersReachOnlyGroupsTheInstrumentHas)
         parameters[23 + 7 + r.row]->setValue(r.normalised);
         EXPECT_NEAR(engine.getGroup(1)->params.*r.field, r.stored, 1e-5f);
         engine.getGroup(1)->params.*r.field = r.stored; // exact compare of every other byte
-        EXPECT_EQ(std::memcmp(&engine.getGroup(1)->params, &expected, sizeof(MGroupParams)), 0);
-        EXPECT_EQ(std::memcmp(&engine.getGroup(0)->params, &saved[0], sizeof(MGroupParams)), 0);
+        EXPECT_TRUE(sameBytes(&engine.getGroup(1)->params, &expected, sizeof(MGroupParams)));
+        EXPECT_TRUE(sameBytes(&engine.getGroup(0)->params, &saved[0], sizeof(MGroupParams)));
     }
     // Group parameters leave the settings block alone.
     const MInstrumentParams block = engine.params;

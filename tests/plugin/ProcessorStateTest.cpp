@@ -23,6 +23,12 @@
 
 namespace
 {
+// Byte-for-byte equality of two records (floats compared by their bits).
+bool sameBytes(const void* a, const void* b, std::size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
+
 namespace ps = processor_state;
 
 using Bytes = std::vector<unsigned char>;
@@ -105,7 +111,7 @@ TEST(ProcessorStateLayout, WritesPathBlockCountsAndRecordsByteForByte)
     for (int g = 0; g < 3; ++g)
         appendRaw(expected, engine.getGroup(g)->params);
     EXPECT_EQ(bytesOf(chunk), expected);
-    EXPECT_EQ(chunk.getSize(), path.size() + 1 + 600 + 3 * 580);
+    EXPECT_EQ(chunk.getSize(), path.size() + 1 + 600 + std::size_t{3} * 580);
 }
 
 TEST(ProcessorStateLayout, EmptyPathAndNoCurrentGroup)
@@ -330,7 +336,7 @@ TEST(ProcessorStateRestore, AppliesTheUserFacingFieldsAndTheGroups)
     {
         MGroupParams expected = source.getGroup(g)->params;
         expected.active = g == 1 ? 0 : 1;
-        EXPECT_EQ(std::memcmp(&target.getGroup(g)->params, &expected, sizeof(MGroupParams)), 0) << g;
+        EXPECT_TRUE(sameBytes(&target.getGroup(g)->params, &expected, sizeof(MGroupParams))) << g;
     }
     EXPECT_EQ(target.getActiveGroups(), (std::vector<MGroup*>{target.getGroup(0), target.getGroup(2)}));
     EXPECT_EQ(target.getCurrentGroupIndex(), 1);
@@ -347,6 +353,7 @@ TEST(ProcessorStateRestore, GroupsStayAsLoadedWhenTheCountsDiffer)
     target.createGroup("Fourth");
     target.setCurrentGroupIndex(3);
     std::vector<MGroupParams> records;
+    records.reserve(4);
     for (int g = 0; g < 4; ++g)
         records.push_back(target.getGroup(g)->params);
     const auto active = target.getActiveGroups();
@@ -354,9 +361,8 @@ TEST(ProcessorStateRestore, GroupsStayAsLoadedWhenTheCountsDiffer)
     ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
     EXPECT_EQ(target.params.volume, source.params.volume);
     for (int g = 0; g < 4; ++g)
-        EXPECT_EQ(std::memcmp(&target.getGroup(g)->params, &records[static_cast<std::size_t>(g)],
-                              sizeof(MGroupParams)),
-                  0)
+        EXPECT_TRUE(sameBytes(&target.getGroup(g)->params, &records[static_cast<std::size_t>(g)],
+                              sizeof(MGroupParams)))
             << g;
     EXPECT_EQ(target.getActiveGroups(), active);
     EXPECT_EQ(target.getCurrentGroupIndex(), 3);
@@ -410,9 +416,9 @@ TEST(ProcessorStateRestore, ClampsRestoredFloatsAndRefusesNonFiniteOnes)
     const MInstrumentParams before = untouched.params;
     putAt(saved, 600 + 580 + 84, std::numeric_limits<float>::quiet_NaN());
     EXPECT_FALSE(ps::applyBinaryPart(untouched, saved.data(), saved.size()));
-    EXPECT_EQ(std::memcmp(&untouched.params, &before, sizeof before), 0);
+    EXPECT_TRUE(sameBytes(&untouched.params, &before, sizeof before));
     EXPECT_FALSE(ps::applyBinaryPart(untouched, saved.data(), 599));
-    EXPECT_EQ(std::memcmp(&untouched.params, &before, sizeof before), 0);
+    EXPECT_TRUE(sameBytes(&untouched.params, &before, sizeof before));
 }
 
 TEST(StateChunkCacheTest, PendingRestoreIsTheAnswerUntilItEnds)
@@ -473,7 +479,7 @@ TEST_F(ProcessorStateThroughTheProcessor, SavesTheEngineAndRestoresOverTheHeldIn
     const Bytes initial = stateOf(*processor);
     ASSERT_EQ(initial.size(), 1u + 600 + 580);
     EXPECT_EQ(initial[0], 0);
-    EXPECT_EQ(std::memcmp(&initial[1], &processor->instrument.params, 592), 0);
+    EXPECT_TRUE(sameBytes(&initial[1], &processor->instrument.params, 592));
 
     // The instrument held is the one the state names: only its settings are applied, by the job.
     processor->currentInstrumentPath = instrumentFile.getFullPathName();

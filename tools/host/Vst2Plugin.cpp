@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -207,6 +208,7 @@ public:
     std::vector<ParameterDetail> describeParameters() override
     {
         std::vector<ParameterDetail> details;
+        details.reserve(static_cast<std::size_t>(std::max(effect->numParams, 0)));
         for (int i = 0; i < effect->numParams; ++i)
             details.push_back({std::to_string(i),
                                dispatchString(effect, effGetParamLabel, i),
