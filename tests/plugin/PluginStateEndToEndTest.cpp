@@ -370,3 +370,26 @@ INSTANTIATE_TEST_SUITE_P(Builds, PluginStateEndToEnd,
                          nameOf);
 
 } // namespace
+
+namespace
+{
+TEST(HostStateCommandLine, RefusesWrongParameterAndStateArguments)
+{
+    const std::string home =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName().toStdString();
+    const std::vector<std::vector<std::string>> wrongLines = {
+        {"--plugin", "x.vst3", "--set-parameter", "3"},
+        {"--plugin", "x.vst3", "--set-parameter", "3=1.5"},
+        {"--plugin", "x.vst3", "--set-parameter", "-1=0.5"},
+        {"--plugin", "x.vst3", "--save-state"},
+        {"--plugin", "x.vst3", "--wait", "soon"},
+    };
+    for (const auto& line : wrongLines)
+        EXPECT_EQ(runHost(line, home).exitCode, 2) << line.back();
+
+    const auto run =
+        runHost({"--plugin", SAMPLER_VST2_PLUGIN, "--restore-state", "/nonexistent/state.bin"}, home);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("error: "), std::string::npos);
+}
+} // namespace
