@@ -7,6 +7,7 @@
 #include "plugin/EditorNotifier.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/LibraryDialogs.h"
+#include "plugin/ProgramChangeMailbox.h"
 #include "plugin/SharedString.h"
 #include "plugin/StateChunkCache.h"
 
@@ -67,8 +68,9 @@ public:
     // The entry that holds the current instrument (exact path), 0 when none does.
     int getCurrentProgram() override;
     const juce::String getProgramName(int index) override;
-    // Any thread but the audio thread; a call off the message thread is carried over to it. Loads the
-    // entry (nothing happens for an index out of range).
+    // Any thread; a call off the message thread is carried over to it through an asynchronous updater
+    // (the newest of several wins; no list lookup off the message thread). Loads the entry (nothing happens
+    // for an index out of range).
     void setCurrentProgram(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
 
@@ -94,6 +96,9 @@ public:
 
     // Any thread. True while a load is queued or running (until its engine work has ended).
     bool isLoading() const { return outstandingLoads.load(std::memory_order_acquire) > 0; }
+    // Any thread. True while a job is queued or running, including a load job waiting for the message
+    // thread to finish it.
+    bool hasPendingJobs() const { return jobPool.getNumJobs() > 0; }
     // Any thread but the audio thread. The list index of the current instrument, -1 when it is not in
     // the list.
     int getCurrentInstrumentIndex() const;
@@ -193,6 +198,7 @@ private:
     std::atomic<double> deferredSampleRate{0.0};
     std::shared_ptr<LibraryDialogs> dialogs;
     EditorNotifier editorNotifier{*this};
+    ProgramChangeMailbox programChanges{[this](int index) { loadInstrument(index, {}); }};
     StateChunkCache stateCache;
     // Last, so that it is the first member destroyed; the destructor stops it before anything else.
     juce::ThreadPool jobPool{1};

@@ -22,7 +22,7 @@ bool onMessageThread()
 
 void CTQR::setInstrumentFolder(const juce::String& folderList)
 {
-    library.clear();
+    // The new list replaces the old one whole: a host reading meanwhile sees one or the other.
     instrumentFolders = folderList;
     library.replace(InstrumentLibrary::scanFolders(folderList));
     if (library.size() == 0)
@@ -50,7 +50,10 @@ int CTQR::getCurrentInstrumentIndex() const
 
 void CTQR::setCurrentProgram(int index)
 {
-    loadInstrument(index, {});
+    if (onMessageThread())
+        loadInstrument(index, {});
+    else if (index >= 0)
+        programChanges.post(index);
 }
 
 const juce::String CTQR::getProgramName(int index)

@@ -28,7 +28,6 @@ public:
 
     // Any thread but the audio thread.
     void replace(std::vector<Entry> newEntries);
-    void clear() { replace({}); }
     int size() const;
     // Empty for an index out of range.
     juce::File fileAt(int index) const;

@@ -22,5 +22,6 @@ public:
     virtual void showLoadFailure(const juce::String& title, const juce::String& message) = 0;
 };
 
-// The framework's asynchronous chooser (native where the platform has one) and alert window.
+// The framework's asynchronous chooser (native where the platform has one) and alert window. Without a
+// display the chooser answers "cancelled" and the alert is not shown.
 std::unique_ptr<LibraryDialogs> makeFrameworkLibraryDialogs();

@@ -1,6 +1,7 @@
 // The host parameters of the processor in this process: the tree as the host sees it, and what a
 // change writes into the engine.
 #include "plugin/CTQR.h"
+#include "tests/plugin/LibraryTestSupport.h"
 
 #include "engine/MGroup.h"
 #include "tests/support/AllocationCounter.h"
@@ -22,10 +23,7 @@ bool sameBytes(const void* a, const void* b, std::size_t size)
     return std::memcmp(a, b, size) == 0;
 }
 
-std::unique_ptr<CTQR> makeProcessor()
-{
-    return std::unique_ptr<CTQR>(static_cast<CTQR*>(createPluginFilter()));
-}
+using library_test::makeProcessor;
 
 struct ExpectedParameter
 {

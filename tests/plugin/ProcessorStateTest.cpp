@@ -4,6 +4,7 @@
 #include "plugin/CTQR.h"
 #include "plugin/ProcessorStateRestore.h"
 #include "plugin/StateChunkCache.h"
+#include "tests/plugin/LibraryTestSupport.h"
 
 #include "engine/MGroup.h"
 #include "tests/plugin/UniqueTemporaryFolder.h"
@@ -50,10 +51,7 @@ template <typename T> void putAt(Bytes& bytes, std::size_t offset, T value)
     std::memcpy(bytes.data() + offset, &value, sizeof value);
 }
 
-std::unique_ptr<CTQR> makeProcessor()
-{
-    return std::unique_ptr<CTQR>(static_cast<CTQR*>(createPluginFilter()));
-}
+using library_test::makeProcessor;
 
 // An engine with three groups and settings unlike the defaults.
 void shapeEngine(MInstrument& engine, float seed)
@@ -564,6 +562,29 @@ TEST_F(ProcessorStateThroughTheProcessor, MalformedChunksChangeNothing)
     }
     processor->setStateInformation(nullptr, 0);
     processor->setStateInformation(before.data(), -5);
+    EXPECT_EQ(stateOf(*processor), before);
+}
+
+TEST_F(ProcessorStateThroughTheProcessor, ARefusedChunkEndsAsAFailedLoadOfItsPath)
+{
+    auto processor = makeProcessor();
+    auto dialogs = std::make_shared<library_test::FakeDialogs>();
+    processor->setLibraryDialogs(dialogs);
+    const Bytes before = stateOf(*processor);
+
+    Bytes noPath(3000, 'x');
+    processor->setStateInformation(noPath.data(), static_cast<int>(noPath.size()));
+    const std::string missing = folder.getChildFile("gone.zrk").getFullPathName().toStdString();
+    Bytes missingFile(missing.begin(), missing.end());
+    missingFile.insert(missingFile.end(), before.begin(), before.end());
+    processor->setStateInformation(missingFile.data(), static_cast<int>(missingFile.size()));
+
+    ASSERT_TRUE(library_test::pumpUntil([&] { return dialogs->alertMessages.size() > 0; }, 5000.0));
+    ASSERT_EQ(dialogs->alertMessages.size(), 1);
+    EXPECT_EQ(dialogs->alertMessages[0], "Unable to load this instrument: " + juce::String(missing));
+    EXPECT_EQ(dialogs->alertTitles[0], "QUILTON Zezuduv v1");
+    EXPECT_FALSE(processor->lastLoadSucceeded);
+    EXPECT_FALSE(processor->isLoading());
     EXPECT_EQ(stateOf(*processor), before);
 }
 
