@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -376,6 +378,50 @@ TEST(ProcessorStateRestore, CurrentGroupOutOfRangeLeavesNone)
     shapeEngine(target, 1.0f);
     ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
     EXPECT_EQ(target.getCurrentGroup(), nullptr);
+}
+
+TEST(ProcessorStateRestore, RebuildsTheActiveGroupsWhileTheAudioThreadSwitchesGroups)
+{
+    MInstrument source;
+    shapeEngine(source, 1.0f);
+    source.activateGroup(source.getGroup(1));
+    const Bytes saved = binaryPartOf(source);
+
+    MInstrument target;
+    shapeEngine(target, 2.0f);
+    std::atomic<bool> stop{false};
+    // Group switching as the audio thread does it: try the list's lock, never wait for it.
+    std::thread audio(
+        [&]
+        {
+            for (unsigned round = 0; !stop.load(); ++round)
+            {
+                MGroup* group = target.getGroup(static_cast<int>(round % 3));
+                std::unique_lock<ActiveGroupList> lock(target.activeGroups, std::try_to_lock);
+                if (!lock.owns_lock())
+                    continue;
+                if (round % 2 == 0)
+                    target.activateGroupWhileHeld(group);
+                else
+                    target.deactivateGroupWhileHeld(group);
+            }
+        });
+    for (int restore = 0; restore < 2000; ++restore)
+        ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
+    stop = true;
+    audio.join();
+
+    // Whatever the interleaving, membership and the persisted flags agree and nothing is listed twice.
+    const auto active = target.getActiveGroups();
+    for (int g = 0; g < 3; ++g)
+    {
+        MGroup* group = target.getGroup(g);
+        const auto listed = std::count(active.begin(), active.end(), group);
+        EXPECT_LE(listed, 1) << g;
+        EXPECT_EQ(group->params.active, listed == 1 ? 1 : 0) << g;
+    }
+    ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
+    EXPECT_EQ(target.getActiveGroups(), (std::vector<MGroup*>{target.getGroup(0), target.getGroup(1)}));
 }
 
 TEST(ProcessorStateRestore, ClampsRestoredFloatsAndRefusesNonFiniteOnes)
