@@ -164,7 +164,6 @@ bool CTQR::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-
 void CTQR::clearMeterPeaks()
 {
     meterPeaks.fill(0.0f);

@@ -180,7 +180,8 @@ private:
     static BusesProperties outputBuses();
     // State (CTQRState.cpp).
     void applyRestoredState(const juce::MemoryBlock& binaryPart);
-    void requestStateRestore(std::uint64_t ticket, const juce::String& path, const juce::MemoryBlock& binaryPart);
+    void requestStateRestore(std::uint64_t ticket, const juce::String& path,
+                             const juce::MemoryBlock& binaryPart);
     bool restoreIsPending();
     void captureFinishedState();
     bool finishLoadOnMessageThread(const juce::String& path, bool succeeded);

@@ -3,9 +3,9 @@
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
 
-CTQRBoolParameter::CTQRBoolParameter(CTQR& ownerProcessor, int code, const juce::String& name,
+CTQRBoolParameter::CTQRBoolParameter(CTQR& ownerProcessor, int code, const juce::String& parameterName,
                                      bool defaultValue, std::int32_t* targetField)
-    : juce::AudioParameterBool(juce::ParameterID(juce::String(code), 2), name, defaultValue),
+    : juce::AudioParameterBool(juce::ParameterID(juce::String(code), 2), parameterName, defaultValue),
       owner(ownerProcessor), target(targetField)
 {
 }

@@ -20,12 +20,12 @@ int controlCodeOfId(const juce::String& id)
 }
 } // namespace
 
-CTQRGroupParameter::CTQRGroupParameter(CTQR& ownerProcessor, int code, const juce::String& name,
-                                       const juce::String& label, float minimum, float maximum,
+CTQRGroupParameter::CTQRGroupParameter(CTQR& ownerProcessor, int code, const juce::String& parameterName,
+                                       const juce::String& unitLabel, float minimum, float maximum,
                                        float defaultValue, int index)
-    : juce::AudioParameterFloat(juce::ParameterID(groupParameterId(index, code), 2), name,
+    : juce::AudioParameterFloat(juce::ParameterID(groupParameterId(index, code), 2), parameterName,
                                 juce::NormalisableRange<float>(minimum, maximum, 0.0f, 1.0f), defaultValue,
-                                juce::AudioParameterFloatAttributes().withLabel(label)),
+                                juce::AudioParameterFloatAttributes().withLabel(unitLabel)),
       owner(ownerProcessor), groupIndex(index), field(fieldForControlCode(controlCodeOfId(paramID)))
 {
 }

@@ -10,12 +10,12 @@ constexpr int filterCutoffCode = 10;
 constexpr float millisecondsPerSecond = 1000.0f;
 } // namespace
 
-CTQRParameter::CTQRParameter(CTQR& ownerProcessor, int code, const juce::String& name,
-                             const juce::String& label, float minimum, float maximum, float defaultValue,
+CTQRParameter::CTQRParameter(CTQR& ownerProcessor, int code, const juce::String& parameterName,
+                             const juce::String& unitLabel, float minimum, float maximum, float defaultValue,
                              float* targetField)
-    : juce::AudioParameterFloat(juce::ParameterID(juce::String(code), 2), name,
+    : juce::AudioParameterFloat(juce::ParameterID(juce::String(code), 2), parameterName,
                                 juce::NormalisableRange<float>(minimum, maximum, 0.0f, 1.0f), defaultValue,
-                                juce::AudioParameterFloatAttributes().withLabel(label)),
+                                juce::AudioParameterFloatAttributes().withLabel(unitLabel)),
       owner(ownerProcessor), target(targetField), controlCode(code)
 {
     if (code == glideTimeCode || code == filterCutoffCode)

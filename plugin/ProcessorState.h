@@ -57,11 +57,4 @@ ReceivedChunk readChunk(const void* data, std::size_t size);
 // every float a restore takes finite.
 bool isUsableBinaryPart(const void* data, std::size_t size);
 
-// The restore's ranges: a finite value of a restored float field is clamped to them.
-struct FloatRange
-{
-    std::size_t offset;
-    float minimum;
-    float maximum;
-};
 } // namespace processor_state

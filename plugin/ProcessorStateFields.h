@@ -10,6 +10,14 @@
 // floats. Offsets are counted from the start of the block or record.
 namespace processor_state
 {
+// A restored float field: a finite value is clamped to minimum..maximum.
+struct FloatRange
+{
+    std::size_t offset;
+    float minimum;
+    float maximum;
+};
+
 // The 32-bit words of the settings block that a restore copies: the user-facing settings. Never the
 // stream and voice fields (0 to 28), the reverb send (76), the reserved word (88), the colour (100),
 // clipping (104) or the reserved tail (192 on).
