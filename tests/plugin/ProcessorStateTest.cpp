@@ -269,6 +269,35 @@ TEST_F(ReceivedChunks, RefusesEveryMalformedChunk)
     }
 }
 
+TEST_F(ReceivedChunks, DamagedCopiesOfAValidChunkAreReadSafely)
+{
+    const auto valid = validChunk();
+    MInstrument target;
+    shapeEngine(target, 0.0f);
+    juce::Random random(2026);
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto damaged = valid;
+        const int flips = 1 + random.nextInt(8);
+        for (int f = 0; f < flips; ++f)
+            damaged[static_cast<std::size_t>(random.nextInt(static_cast<int>(damaged.size())))] =
+                static_cast<unsigned char>(random.nextInt(256));
+        if (random.nextBool())
+            damaged.resize(static_cast<std::size_t>(random.nextInt(static_cast<int>(damaged.size()) + 1)));
+
+        // An exact-size copy on the heap, so that a read past the end is a read past the allocation.
+        const auto copy = std::make_unique<unsigned char[]>(std::max<std::size_t>(damaged.size(), 1));
+        std::copy(damaged.begin(), damaged.end(), copy.get());
+        const auto received = ps::readChunk(copy.get(), damaged.size());
+        if (received.verdict != ps::Verdict::accepted)
+            continue;
+        EXPECT_TRUE(ps::isUsableBinaryPart(received.binary.getData(), received.binary.getSize()));
+        EXPECT_TRUE(ps::applyBinaryPart(target, received.binary.getData(), received.binary.getSize()));
+        EXPECT_TRUE(std::isfinite(target.params.volume) && target.params.volume >= -60.0f &&
+                    target.params.volume <= 6.0f);
+    }
+}
+
 TEST_F(ReceivedChunks, EmptyChunksAndEmptyPathsAreIgnored)
 {
     EXPECT_EQ(ps::readChunk(nullptr, 0).verdict, ps::Verdict::ignored);
