@@ -133,14 +133,8 @@ bool CTQR::hasEditor() const
 
 void CTQR::prepareToPlay(double sampleRate, int)
 {
-    const auto structure = tryHoldEngineStructure();
-    if (!structure.owns_lock())
-    {
-        deferredSampleRate.store(sampleRate, std::memory_order_release);
-        return;
-    }
-    deferredSampleRate.store(0.0, std::memory_order_release);
-    instrument.setSampleRate(static_cast<float>(sampleRate));
+    deferredSampleRate.store(sampleRate);
+    takeDeferredSampleRate();
 }
 
 void CTQR::releaseResources() {}

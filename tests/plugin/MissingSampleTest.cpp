@@ -186,4 +186,17 @@ TEST_F(MissingSamples, APickedFolderWithoutTheFileAnswersNothing)
     EXPECT_EQ(processor->settings->getValue(missingFolderKey), pathText(folder / "elsewhere"));
 }
 
+TEST_F(MissingSamples, AFoundPathTooLongForTheEnginesAnswerCountsAsNotFound)
+{
+    // The answer with its terminating zero must fit 512 bytes.
+    auto deep = folder.path() / "inst" / "Samples";
+    while (deep.string().size() < 520)
+        deep /= std::string(60, 'd');
+    writeWav(deep / "a.wav");
+    writeExternalInstrument(folder / "inst" / "x.zrk", {"Samples/a.wav"});
+    load("inst/x.zrk");
+    EXPECT_EQ(loadedZones(), 0);
+    EXPECT_TRUE(dialogs->chooserTitles.isEmpty());
+}
+
 } // namespace
