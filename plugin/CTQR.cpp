@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"
+#include "plugin/ParameterTree.h"
 #include "plugin/SettingsFile.h"
 
 #include <algorithm>
@@ -58,7 +59,9 @@ CTQR::CTQR() : juce::AudioProcessor(outputBuses())
     installLookAndFeel();
     instrument.setDelegate(this);
     lastLoadSucceeded = true;
+    stateApplier = [this](const juce::MemoryBlock& binaryPart) { applyRestoredState(binaryPart); };
     setInstrumentFolder(instrumentFolders);
+    addHostParameters(*this);
 }
 
 CTQR::~CTQR()
@@ -155,11 +158,13 @@ bool CTQR::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void CTQR::getStateInformation(juce::MemoryBlock&) {}
-
-void CTQR::setStateInformation(const void*, int) {}
-
 void CTQR::clearMeterPeaks()
 {
     meterPeaks.fill(0.0f);
+}
+
+void CTQR::requestEditorRefresh()
+{
+    if (!isLoading())
+        editorNotifier.requestRefresh();
 }

@@ -9,12 +9,14 @@
 #include "plugin/LibraryDialogs.h"
 #include "plugin/ProgramChangeMailbox.h"
 #include "plugin/SharedString.h"
+#include "plugin/StateChunkCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,8 +74,11 @@ public:
     void setCurrentProgram(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
 
-    // Message thread.
+    // Any thread but the audio thread; never waits for a load: while a restore is pending the answer is
+    // its chunk as received, while a load runs (or holds the engine) the last state written without one.
     void getStateInformation(juce::MemoryBlock& destData) override;
+    // Any thread but the audio thread. Validates the chunk at once; the load or apply request is made
+    // on the message thread. A malformed chunk is handled as a failed load and changes nothing.
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // Message thread (or the constructing thread). Takes a new instrument folder list, rebuilds the
@@ -133,6 +138,10 @@ public:
     // Any thread (the audio thread raises the slots, the editor reads and clears them).
     void clearMeterPeaks();
 
+    // Any thread, the audio thread included: asks an open editor to reload its controls (merged,
+    // skipped while loading). Used by the host parameters.
+    void requestEditorRefresh();
+
     // Engine callbacks.
     // Job thread. Posts the progress to the editor; never cancels, except once destruction has begun.
     bool loadProgress(float progress, const std::string& groupName, const std::string& sampleName) override;
@@ -169,6 +178,12 @@ private:
     friend class LoadInstrumentJob;
 
     static BusesProperties outputBuses();
+    // State (CTQRState.cpp).
+    void applyRestoredState(const juce::MemoryBlock& binaryPart);
+    void requestStateRestore(std::uint64_t ticket, const juce::String& path,
+                             const juce::MemoryBlock& binaryPart);
+    bool restoreIsPending();
+    void captureFinishedState();
     bool finishLoadOnMessageThread(const juce::String& path, bool succeeded);
     // Takes a deferred sample rate into the engine, unless a load holds the engine structure (the load
     // takes it on its way out). Any thread but the audio thread.
@@ -190,6 +205,7 @@ private:
     std::shared_ptr<LibraryDialogs> dialogs;
     EditorNotifier editorNotifier{*this};
     ProgramChangeMailbox programChanges{[this](int index) { loadInstrument(index, {}); }};
+    StateChunkCache stateCache;
     // Last, so that it is the first member destroyed; the destructor stops it before anything else.
     juce::ThreadPool jobPool{1};
 

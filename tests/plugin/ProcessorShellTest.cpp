@@ -31,7 +31,7 @@ TEST(ProcessorShell, AnswersTheHostsFixedQuestions)
     EXPECT_FALSE(processor->producesMidi());
     EXPECT_FALSE(processor->isMidiEffect());
     EXPECT_TRUE(processor->hasEditor());
-    EXPECT_EQ(processor->getParameters().size(), 0);
+    EXPECT_EQ(processor->getParameters().size(), 93);
     EXPECT_EQ(processor->getCurrentInstrumentIndex(), -1);
     EXPECT_FALSE(processor->isLoading());
     EXPECT_TRUE(processor->lastLoadSucceeded);

@@ -7,7 +7,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace
 {
@@ -42,6 +44,56 @@ std::vector<ScheduledMidi> cycleNote()
     return events;
 }
 
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return !stream.bad();
+}
+
+bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(stream);
+}
+
+// Restores a state, sets parameters, describes them and saves the state, in that order.
+int runStateAndParameterSteps(const HostOptions& options, HostedPlugin& plugin)
+{
+    if (!options.restoreStatePath.empty())
+    {
+        std::vector<unsigned char> chunk;
+        if (!readFile(options.restoreStatePath, chunk))
+            return fail("cannot read " + options.restoreStatePath);
+        plugin.restoreState(chunk);
+        std::cout << "state-restored: " << chunk.size() << "\n";
+        if (options.waitSeconds > 0.0)
+            juce::Thread::sleep(static_cast<int>(options.waitSeconds * 1000.0));
+    }
+    if (!options.parameterValues.empty())
+    {
+        plugin.prepare(options.sampleRate, options.blockSize, options.offline);
+        for (const auto& [index, value] : options.parameterValues)
+            plugin.setParameter(index, value);
+        processSilently(plugin, {}, options.blockSize, 2);
+        plugin.release();
+        std::cout << "parameters-set: " << options.parameterValues.size() << "\n";
+    }
+    if (options.describeParameters)
+        printParameterDetails(plugin.describeParameters());
+    if (!options.saveStatePath.empty())
+    {
+        const auto chunk = plugin.saveState();
+        if (!writeFile(options.saveStatePath, chunk))
+            return fail("cannot write " + options.saveStatePath);
+        std::cout << "state-bytes: " << chunk.size() << "\n";
+    }
+    return 0;
+}
+
 int runHost(const HostOptions& options)
 {
     std::vector<ScheduledMidi> events;
@@ -66,6 +118,9 @@ int runHost(const HostOptions& options)
         std::cout << "layout main-mono: " << layoutAnswer(plugin->acceptsMainOutputChannels(1)) << "\n";
         std::cout << "layout main-stereo: " << layoutAnswer(plugin->acceptsMainOutputChannels(2)) << "\n";
     }
+
+    if (const int status = runStateAndParameterSteps(options, *plugin); status != 0)
+        return status;
 
     if (!options.renderPath.empty())
     {

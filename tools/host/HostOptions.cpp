@@ -44,6 +44,12 @@ std::string hostUsage(const char* programName)
          << "  --block N            block size (default 512)\n"
          << "  --all-channels       write every output channel, not only the main pair\n"
          << "  --offline            process as non-realtime rendering\n"
+         << "  --restore-state FILE hand the plug-in the state chunk stored in FILE\n"
+         << "  --wait S             after --restore-state, wait S seconds (the plug-in may load meanwhile)\n"
+         << "  --set-parameter I=V  set parameter I to the normalised value V (repeatable), then process\n"
+         << "                       two blocks so that the plug-in takes the values\n"
+         << "  --describe-parameters print each parameter's ID, label, value and groups\n"
+         << "  --save-state FILE    write the plug-in's state chunk to FILE (after the steps above)\n"
          << "  --help               show this text\n"
          << "\n"
          << "The report is printed as 'key: value' lines. Exit status 0 on success, 1 when the plug-in\n"
@@ -98,6 +104,41 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
         {
             options.offline = true;
         }
+        else if (argument == "--describe-parameters")
+        {
+            options.describeParameters = anyAction = true;
+        }
+        else if (argument == "--set-parameter" || argument == "--save-state" || argument == "--restore-state")
+        {
+            const char* text = value();
+            if (text == nullptr)
+                return missing();
+            const std::string assignment = text;
+            if (argument == "--save-state")
+            {
+                options.saveStatePath = assignment;
+            }
+            else if (argument == "--restore-state")
+            {
+                options.restoreStatePath = assignment;
+            }
+            else
+            {
+                const auto equals = assignment.find('=');
+                double index = 0.0;
+                double number = 0.0;
+                if (equals == std::string::npos ||
+                    !parseNumber(assignment.substr(0, equals).c_str(), index) ||
+                    !parseNumber(assignment.substr(equals + 1).c_str(), number) || index < 0 ||
+                    index > 100000 || number < 0.0 || number > 1.0)
+                {
+                    message = "expected INDEX=VALUE with VALUE in 0..1 after --set-parameter: " + assignment;
+                    return std::nullopt;
+                }
+                options.parameterValues.emplace_back(static_cast<int>(index), static_cast<float>(number));
+            }
+            anyAction = true;
+        }
         else if (argument == "--plugin" || argument == "--render" || argument == "--notes" ||
                  argument == "--midi" || argument == "--format")
         {
@@ -125,7 +166,7 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
             }
         }
         else if (argument == "--cycles" || argument == "--seconds" || argument == "--rate" ||
-                 argument == "--block")
+                 argument == "--block" || argument == "--wait")
         {
             const char* text = value();
             if (text == nullptr)
@@ -144,6 +185,8 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
                 options.sampleRate = number;
             else if (argument == "--block" && number >= 1 && number <= 65536)
                 options.blockSize = static_cast<int>(number);
+            else if (argument == "--wait" && number >= 0 && number <= 600)
+                options.waitSeconds = number;
             else
             {
                 message = "value out of range after " + argument + ": " + text;

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class PluginFormat
 {
@@ -25,6 +27,11 @@ struct HostOptions
     int blockSize = 512;
     bool allChannels = false;
     bool offline = false;
+    bool describeParameters = false;
+    std::vector<std::pair<int, float>> parameterValues; // index, normalised value
+    std::string saveStatePath;
+    std::string restoreStatePath;
+    double waitSeconds = 0.0; // after a restore, before the steps that follow it
 };
 
 // Parses the command line. Returns no options and fills `message` when the line is wrong or help was

@@ -37,6 +37,15 @@ struct PluginReport
     std::vector<std::string> parameters;
 };
 
+// What a host can learn about one parameter beyond its name.
+struct ParameterDetail
+{
+    std::string id;     // VST3: the parameter's numeric ID; VST2: its index
+    std::string label;  // unit label
+    float value = 0.0f; // normalised: VST3 the default, VST2 the value at creation
+    std::string groups; // VST3: the names of its groups, outermost first, joined by " | "
+};
+
 // One live plug-in instance. All calls on the host's main thread.
 class HostedPlugin
 {
@@ -54,6 +63,13 @@ public:
     // Events carry positions relative to the block start.
     virtual void process(float* const* outputs, int numFrames, const std::vector<ScheduledMidi>& events) = 0;
     virtual void release() = 0;
+
+    virtual std::vector<ParameterDetail> describeParameters() = 0;
+    // Sets a parameter to a normalised value; the plug-in sees it at the next processed block.
+    virtual void setParameter(int index, float normalisedValue) = 0;
+    // The plug-in's own state chunk, without any wrapping the format adds around it.
+    virtual std::vector<unsigned char> saveState() = 0;
+    virtual void restoreState(const std::vector<unsigned char>& chunk) = 0;
 };
 
 // A loaded plug-in file that makes instances.
@@ -70,3 +86,5 @@ std::unique_ptr<PluginLibrary> loadVst2Library(const std::string& libraryPath, s
 
 // Prints the report as "key: value" lines; parameters are counted, and named only when asked.
 void printReport(const PluginReport& report, bool listParameters);
+// Prints "parameter-id i", "parameter-label i", "parameter-value i" and "parameter-groups i" lines.
+void printParameterDetails(const std::vector<ParameterDetail>& details);

@@ -47,3 +47,12 @@ void printReport(const PluginReport& report, bool listParameters)
     for (std::size_t i = 0; listParameters && i < report.parameters.size(); ++i)
         std::cout << "parameter " << i << ": \"" << report.parameters[i] << "\"\n";
 }
+
+void printParameterDetails(const std::vector<ParameterDetail>& details)
+{
+    for (std::size_t i = 0; i < details.size(); ++i)
+        std::cout << "parameter-id " << i << ": " << details[i].id << "\n"
+                  << "parameter-label " << i << ": \"" << details[i].label << "\"\n"
+                  << "parameter-value " << i << ": " << details[i].value << "\n"
+                  << "parameter-groups " << i << ": \"" << details[i].groups << "\"\n";
+}

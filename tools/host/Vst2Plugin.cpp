@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -202,6 +203,40 @@ public:
         if (resumed)
             effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
         resumed = false;
+    }
+
+    std::vector<ParameterDetail> describeParameters() override
+    {
+        std::vector<ParameterDetail> details;
+        details.reserve(static_cast<std::size_t>(std::max(effect->numParams, 0)));
+        for (int i = 0; i < effect->numParams; ++i)
+            details.push_back({std::to_string(i),
+                               dispatchString(effect, effGetParamLabel, i),
+                               effect->getParameter(effect, i),
+                               {}});
+        return details;
+    }
+
+    void setParameter(int index, float normalisedValue) override
+    {
+        if (index >= 0 && index < effect->numParams)
+            effect->setParameter(effect, index, normalisedValue);
+    }
+
+    std::vector<unsigned char> saveState() override
+    {
+        void* data = nullptr;
+        const auto size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
+        if (data == nullptr || size <= 0)
+            return {};
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        return std::vector<unsigned char>(bytes, bytes + size);
+    }
+
+    void restoreState(const std::vector<unsigned char>& chunk) override
+    {
+        effect->dispatcher(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()),
+                           const_cast<unsigned char*>(chunk.data()), 0.0f);
     }
 
 private:

@@ -2,6 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 class Vst3Plugin final : public HostedPlugin
@@ -80,7 +84,73 @@ public:
         prepared = false;
     }
 
+    std::vector<ParameterDetail> describeParameters() override
+    {
+        std::vector<ParameterDetail> details;
+        for (auto* parameter : instance->getParameters())
+        {
+            ParameterDetail detail;
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+                detail.id = hosted->getParameterID().toStdString();
+            detail.label = parameter->getLabel().toStdString();
+            detail.value = parameter->getDefaultValue();
+            juce::StringArray names;
+            for (const auto* group : instance->getParameterTree().getGroupsForParameter(parameter))
+                names.add(group->getName());
+            detail.groups = names.joinIntoString(" | ").toStdString();
+            details.push_back(std::move(detail));
+        }
+        return details;
+    }
+
+    void setParameter(int index, float normalisedValue) override
+    {
+        if (auto* parameter = instance->getParameters()[index])
+            parameter->setValue(normalisedValue);
+    }
+
+    // JUCE keeps the component's state as base64 text in an XML wrapper, and the plug-in side appends
+    // its private data (bypass) behind the plug-in's own chunk.
+    std::vector<unsigned char> saveState() override
+    {
+        juce::MemoryBlock wrapped;
+        instance->getStateInformation(wrapped);
+        juce::MemoryBlock component;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary(wrapped.getData(),
+                                                                    static_cast<int>(wrapped.getSize())))
+            if (const auto* element = xml->getChildByName("IComponent"))
+                component.fromBase64Encoding(element->getAllSubText());
+        const auto* bytes = static_cast<const unsigned char*>(component.getData());
+        std::vector<unsigned char> chunk(bytes, bytes + component.getSize());
+        stripJucePrivateData(chunk);
+        return chunk;
+    }
+
+    void restoreState(const std::vector<unsigned char>& chunk) override
+    {
+        juce::XmlElement state("VST3PluginState");
+        state.createNewChildElement("IComponent")
+            ->addTextElement(juce::MemoryBlock(chunk.data(), chunk.size()).toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary(state, wrapped);
+        instance->setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
+    }
+
 private:
+    // Trailer: 8 zero bytes, the private data, its size as int64, then "JUCEPrivateData".
+    static void stripJucePrivateData(std::vector<unsigned char>& chunk)
+    {
+        const std::string magic = "JUCEPrivateData";
+        if (chunk.size() < magic.size() + 16 ||
+            !std::equal(magic.begin(), magic.end(), chunk.end() - static_cast<long>(magic.size())))
+            return;
+        std::uint64_t privateSize = 0;
+        std::memcpy(&privateSize, chunk.data() + chunk.size() - magic.size() - 8, 8);
+        const std::uint64_t trailer = 8 + privateSize + 8 + magic.size();
+        if (trailer <= chunk.size())
+            chunk.resize(chunk.size() - static_cast<std::size_t>(trailer));
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::PluginDescription description;
     juce::MidiBuffer midi;

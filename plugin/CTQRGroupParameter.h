@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/MGroupParams.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class CTQR;
+
+// A host parameter bound to one float of the record of the group at `groupIndex` in whatever
+// instrument is loaded when the host sets it. It holds no pointer into a group: the group is looked up
+// at every change, and a group the instrument does not have is left alone. Creating the parameter
+// writes nothing into the engine.
+class CTQRGroupParameter : public juce::AudioParameterFloat
+{
+public:
+    // Message thread (the processor's constructor). The ID is the group index, a blank and the code.
+    CTQRGroupParameter(CTQR& owner, int controlCode, const juce::String& name, const juce::String& label,
+                       float minimum, float maximum, float defaultValue, int groupIndex);
+    ~CTQRGroupParameter() override;
+
+    int getGroupIndex() const { return groupIndex; }
+
+    // Any thread. The record field a control code selects: 100 volume, 101 to 104 the attack, decay,
+    // sustain and release scales, 106 pan, 107 tune; null for any other code.
+    static float MGroupParams::*fieldForControlCode(int controlCode);
+
+protected:
+    // Any thread the host sets parameters on, the audio thread included: allocates nothing.
+    void valueChanged(float newValue) override;
+
+private:
+    CTQR& owner;
+    int groupIndex;
+    // Taken from the ID once, at construction.
+    float MGroupParams::*field;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class CTQR;
+
+// A host parameter bound to one float of the engine's settings block. The host's value is written
+// into the field (glide time, code 1, is shown in seconds and stored in milliseconds) and the engine
+// recomputes what depends on it. Creating the parameter writes nothing into the engine.
+class CTQRParameter : public juce::AudioParameterFloat
+{
+public:
+    // Message thread (the processor's constructor). `target` is a field of owner's settings block.
+    CTQRParameter(CTQR& owner, int controlCode, const juce::String& name, const juce::String& label,
+                  float minimum, float maximum, float defaultValue, float* target);
+    ~CTQRParameter() override;
+
+    int getControlCode() const { return controlCode; }
+
+protected:
+    // Any thread the host sets parameters on, the audio thread included: allocates nothing.
+    void valueChanged(float newValue) override;
+
+private:
+    CTQR& owner;
+    float* target;
+    int controlCode;
+};
