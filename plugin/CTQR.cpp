@@ -123,18 +123,7 @@ bool CTQR::hasEditor() const
     return true;
 }
 
-void CTQR::prepareToPlay(double, int) {}
-
 void CTQR::releaseResources() {}
-
-void CTQR::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midiMessages.clear();
-}
-
-void CTQR::reset() {}
 
 juce::AudioProcessorEditor* CTQR::createEditor()
 {
