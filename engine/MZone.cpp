@@ -142,14 +142,14 @@ bool MZone::allocateMemory(std::uint64_t frames)
         return false;
     if (uses16Bit)
     {
-        int16Samples.reset(new (std::nothrow) std::int16_t[values]());
+        int16Samples.reset(new (std::nothrow) std::int16_t[values]);
         int16Frames = int16Samples.get();
         if (int16Frames == nullptr)
             return false;
     }
     else
     {
-        floatSamples.reset(new (std::nothrow) float[values]());
+        floatSamples.reset(new (std::nothrow) float[values]);
         floatFrames = floatSamples.get();
         if (floatFrames == nullptr)
             return false;
@@ -185,13 +185,14 @@ bool MZone::loadAll()
     if (soundFile == nullptr || !soundFile->isOpen())
         return false;
     // Samples shorter than two frames are padded with silence, so that every zone has two frames.
-    if (!allocateMemory(std::max<std::uint64_t>(fileFrames, 2)))
+    const std::uint64_t frames = std::max<std::uint64_t>(fileFrames, 2);
+    if (!allocateMemory(frames))
         return false;
     soundFile->seek(0);
     if (uses16Bit)
-        readSamples(*soundFile, int16Samples.get(), fileFrames);
+        fillWhole(int16Samples.get(), frames);
     else
-        readSamples(*soundFile, floatSamples.get(), fileFrames);
+        fillWhole(floatSamples.get(), frames);
     soundFile->close();
     return true;
 }
@@ -200,6 +201,7 @@ bool MZone::preloadHead()
 {
     if (!reopenForReading())
         return false;
+    // streamRead writes every frame of the block.
     if (streamBufferLength < 1 || !allocateMemory(static_cast<std::uint64_t>(streamBufferLength)))
     {
         soundFile->close();
@@ -303,6 +305,13 @@ std::uint64_t MZone::readFrames(Sample* destination, std::uint64_t frames, std::
     // Frames the file does not deliver are silence rather than what the buffer held before.
     std::fill(target + delivered * channels, target + frames * channels, Sample{});
     return delivered;
+}
+
+template <typename Sample> void MZone::fillWhole(Sample* destination, std::uint64_t frames)
+{
+    readFrames(destination, fileFrames, 0);
+    const auto channels = static_cast<std::uint64_t>(channelCount);
+    std::fill(destination + fileFrames * channels, destination + frames * channels, Sample{});
 }
 
 template <typename Sample>

@@ -40,6 +40,7 @@ juce::AudioProcessor::BusesProperties CTQR::outputBuses()
 CTQR::CTQR() : juce::AudioProcessor(outputBuses())
 {
     settings = openSettingsFile();
+    dialogs = makeFrameworkLibraryDialogs();
     clearMeterPeaks();
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
@@ -56,17 +57,21 @@ CTQR::CTQR() : juce::AudioProcessor(outputBuses())
 
     installLookAndFeel();
     instrument.setDelegate(this);
-    isLoading = false;
     lastLoadSucceeded = true;
     setInstrumentFolder(instrumentFolders);
 }
 
 CTQR::~CTQR()
 {
+    // From here on a running job gives up every wait for the message thread, and calls posted earlier
+    // do nothing when they run.
     shuttingDown.store(true, std::memory_order_release);
+    aliveToken->revoke();
     // Queued jobs are dropped; a running one is asked to stop and waited for until it has ended by
     // itself (a negative time-out never gives up, so the worker is never killed).
     jobPool.removeAllJobs(true, -1);
+    // Closes an open chooser; its answer would go nowhere.
+    dialogs.reset();
 
     if (settings != nullptr)
         settings->saveIfNeeded();
@@ -135,49 +140,11 @@ bool CTQR::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-// Until the instrument library exists the processor offers one unnamed program: hosts expect at least
-// one.
-int CTQR::getNumPrograms()
-{
-    return 1;
-}
-
-int CTQR::getCurrentProgram()
-{
-    return 0;
-}
-
-void CTQR::setCurrentProgram(int) {}
-
-const juce::String CTQR::getProgramName(int)
-{
-    return {};
-}
-
-void CTQR::changeProgramName(int, const juce::String&) {}
-
 void CTQR::getStateInformation(juce::MemoryBlock&) {}
 
 void CTQR::setStateInformation(const void*, int) {}
-
-void CTQR::setInstrumentFolder(const juce::String& folderList)
-{
-    currentInstrumentIndex = -1;
-    instrumentFolders = folderList;
-}
 
 void CTQR::clearMeterPeaks()
 {
     meterPeaks.fill(0.0f);
 }
-
-bool CTQR::loadProgress(float, const std::string&, const std::string&)
-{
-    return true;
-}
-
-void CTQR::activeGroupsChanged() {}
-
-void CTQR::locateMissingSample(const std::string&, char*) {}
-
-void CTQR::parametersChanged() {}

@@ -3,13 +3,24 @@
 #include "editor/CLookAndFeel.h"
 #include "engine/MInstrument.h"
 #include "engine/ZRKDelegate.h"
+#include "plugin/AliveToken.h"
+#include "plugin/EditorNotifier.h"
+#include "plugin/InstrumentLibrary.h"
+#include "plugin/LibraryDialogs.h"
+#include "plugin/ProgramChangeMailbox.h"
+#include "plugin/SharedString.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+
+class LoadInstrumentJob;
+class MessageThreadRequest;
 
 // The plug-in's audio processor: owns the engine, the instrument library, the settings file, the
 // look-and-feel, the job thread and the output meter peaks.
@@ -35,7 +46,8 @@ public:
     bool hasEditor() const override;
 
     // Host's configuration thread, processing suspended. Takes the rate into the engine (effects, LFO,
-    // zones); the block size is not used: the engine renders blocks of any length.
+    // zones); during a load the rate is kept and taken in when the load ends. The block size is not
+    // used: the engine renders blocks of any length.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     // Audio thread, inside the callback lock. Queues the block's MIDI events of up to three bytes at
@@ -52,19 +64,75 @@ public:
     // Message thread. True exactly when the main output is stereo; auxiliary buses may carry anything.
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    // Message thread.
+    // Any thread but the audio thread (hosts ask on threads of their own). Programs are the entries of
+    // the instrument list.
     int getNumPrograms() override;
+    // The entry that holds the current instrument (exact path), 0 when none does.
     int getCurrentProgram() override;
-    void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
+    // Any thread; a call off the message thread is carried over to it through an asynchronous updater
+    // (the newest of several wins; no list lookup off the message thread). Loads the entry (nothing happens
+    // for an index out of range).
+    void setCurrentProgram(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
 
     // Message thread.
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Message thread. Takes a new instrument folder list.
+    // Message thread (or the constructing thread). Takes a new instrument folder list, rebuilds the
+    // instrument list from it and loads its first entry. The list is stored in the settings file (and
+    // saved at once) only when instruments were found.
     void setInstrumentFolder(const juce::String& folderList);
+
+    // Any thread but the audio thread; a call off the message thread is carried over to it. Asks for
+    // an instrument by list index (path empty) or by full path, with the binary part of a saved state
+    // (empty when none); fromState is true only for the host's state restore. Returns at once: the
+    // load runs on the job thread. A request for the path already pending starts no load; with a
+    // state from the host it only queues the application of that state.
+    void loadInstrument(int index, const juce::String& path, const juce::MemoryBlock& state = {},
+                        bool fromState = false);
+
+    // Any thread. True while a load is queued or running (until its engine work has ended).
+    bool isLoading() const { return outstandingLoads.load(std::memory_order_acquire) > 0; }
+    // Any thread. True while a job is queued or running, including a load job waiting for the message
+    // thread to finish it.
+    bool hasPendingJobs() const { return jobPool.getNumJobs() > 0; }
+    // Any thread but the audio thread. The list index of the current instrument, -1 when it is not in
+    // the list.
+    int getCurrentInstrumentIndex() const;
+
+    // Any thread. Tries to take the engine-structure guard, which a load holds while it rebuilds
+    // groups, zones and voices: host calls that walk those structures (prepare, reset, group
+    // parameters, state reads, editor handlers) skip or defer their work when it is not owned.
+    std::unique_lock<std::mutex> tryHoldEngineStructure()
+    {
+        return std::unique_lock<std::mutex>(engineStructureMutex, std::try_to_lock);
+    }
+
+    // Job thread: lays the binary part of a saved state over the loaded instrument through
+    // `stateApplier`. An empty state changes nothing.
+    void applyState(const juce::MemoryBlock& state);
+    // Set once at construction by the state code: applies a saved state's binary part. Job thread, with
+    // the engine-structure guard held, processing running.
+    std::function<void(const juce::MemoryBlock&)> stateApplier;
+
+    // Message thread: the end of a load job: tells the editor and the host, or shows the failure.
+    void loadFinished(const juce::String& path, bool succeeded);
+
+    // Message thread: answers one missing-sample request of a running load: the searches and, failing
+    // them, the folder chooser. Always finishes the request.
+    void handleSampleRequest(const std::shared_ptr<MessageThreadRequest>& request,
+                             const juce::String& recordedPath);
+
+    // Message thread. Replaces the chooser and the alert (tests).
+    void setLibraryDialogs(std::shared_ptr<LibraryDialogs> replacement) { dialogs = std::move(replacement); }
+    // Tests only: called on the job thread, processing suspended, right before the engine reads the file.
+    std::function<void(const juce::String& path)> beforeEngineLoadForTesting;
+
+    // Job thread: the bodies of LoadInstrumentJob and ApplyStateJob.
+    void runLoadJob(LoadInstrumentJob& job);
+    void runApplyStateJob(const juce::MemoryBlock& state);
 
     // Any thread (the audio thread raises the slots, the editor reads and clears them). Slot c holds
     // the highest magnitude of output channel c (0..31) since the last clear, slot 32 that of any even
@@ -72,13 +140,13 @@ public:
     void clearMeterPeaks();
 
     // Engine callbacks.
-    // Job thread.
+    // Job thread. Posts the progress to the editor; never cancels, except once destruction has begun.
     bool loadProgress(float progress, const std::string& groupName, const std::string& sampleName) override;
-    // Any thread.
+    // Any thread: an editor refresh (skipped while loading).
     void activeGroupsChanged() override;
-    // Job thread.
+    // Job thread. Waits for the message thread's answer, giving up once destruction has begun.
     void locateMissingSample(const std::string& recordedPath, char* answer) override;
-    // Any thread.
+    // Any thread: an editor refresh (skipped while loading).
     void parametersChanged() override;
 
     // Any thread. True once destruction has begun: a job must then make no blocking call onto the
@@ -90,14 +158,13 @@ public:
     MInstrument instrument;
     juce::String vendorName;
     juce::String pluginName;
-    juce::Array<juce::File> instrumentFiles;
-    juce::HashMap<juce::String, juce::String> instrumentNames;
-    juce::String currentInstrumentPath;
-    int currentInstrumentIndex = -1;
-    juce::String pendingInstrumentPath;
-    bool isLoading = false;
-    bool lastLoadSucceeded = true;
-    juce::String requestedSamplePath;
+    // The instrument list (files and their names).
+    InstrumentLibrary library;
+    // The instrument the engine holds after the last successful load.
+    SharedString currentInstrumentPath;
+    // The path most recently sent to a load (kept after a failed load).
+    SharedString pendingInstrumentPath;
+    std::atomic<bool> lastLoadSucceeded{true};
     // Message thread only.
     std::unique_ptr<juce::PropertiesFile> settings;
     CLookAndFeel lookAndFeel;
@@ -105,11 +172,25 @@ public:
     std::array<float, numMeterSlots> meterPeaks{};
 
 private:
+    friend class LoadInstrumentJob;
+
     static BusesProperties outputBuses();
+    bool finishLoadOnMessageThread(const juce::String& path, bool succeeded);
+    void takeDeferredSampleRate();
+    void showWaitCursor(bool show);
+    juce::String takePickedSampleFolder(const juce::File& picked, const juce::String& fileName);
     void installLookAndFeel();
     void uninstallLookAndFeel();
 
     std::atomic<bool> shuttingDown{false};
+    std::shared_ptr<AliveToken<CTQR>> aliveToken = std::make_shared<AliveToken<CTQR>>(*this);
+    std::atomic<int> outstandingLoads{0};
+    std::mutex engineStructureMutex;
+    // A sample rate that arrived during a load, taken in when it ends; 0 when none.
+    std::atomic<double> deferredSampleRate{0.0};
+    std::shared_ptr<LibraryDialogs> dialogs;
+    EditorNotifier editorNotifier{*this};
+    ProgramChangeMailbox programChanges{[this](int index) { loadInstrument(index, {}); }};
     // Last, so that it is the first member destroyed; the destructor stops it before anything else.
     juce::ThreadPool jobPool{1};
 

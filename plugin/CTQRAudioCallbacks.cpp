@@ -38,13 +38,23 @@ void takeHostTempo(CTQR& processor)
 
 void CTQR::prepareToPlay(double sampleRate, int)
 {
-    // The engine-structure guard goes here: during a load, keep the rate and take it in afterwards.
+    // A load rebuilds the zones this walks: keep the rate for the load to take in when it ends.
+    const auto structure = tryHoldEngineStructure();
+    if (!structure.owns_lock())
+    {
+        deferredSampleRate.store(sampleRate, std::memory_order_release);
+        return;
+    }
+    deferredSampleRate.store(0.0, std::memory_order_release);
     instrument.setSampleRate(static_cast<float>(sampleRate));
 }
 
 void CTQR::reset()
 {
-    // The engine-structure guard goes here: during a load the voices are being rebuilt; skip.
+    // A load rebuilds the voice pool: its voices start silent anyway, so nothing is lost by skipping.
+    const auto structure = tryHoldEngineStructure();
+    if (!structure.owns_lock())
+        return;
     // Sounding notes enter their release; nothing is cut off and the MIDI queue is left alone.
     instrument.releaseVoices(false, false);
 }

@@ -32,8 +32,8 @@ TEST(ProcessorShell, AnswersTheHostsFixedQuestions)
     EXPECT_FALSE(processor->isMidiEffect());
     EXPECT_TRUE(processor->hasEditor());
     EXPECT_EQ(processor->getParameters().size(), 0);
-    EXPECT_EQ(processor->currentInstrumentIndex, -1);
-    EXPECT_FALSE(processor->isLoading);
+    EXPECT_EQ(processor->getCurrentInstrumentIndex(), -1);
+    EXPECT_FALSE(processor->isLoading());
     EXPECT_TRUE(processor->lastLoadSucceeded);
     for (const float peak : processor->meterPeaks)
         EXPECT_EQ(peak, 0.0f);

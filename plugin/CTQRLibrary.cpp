@@ -1,0 +1,231 @@
+// The processor's instrument library, its load requests and jobs, and its side of the engine's
+// delegate.
+#include "plugin/CTQR.h"
+
+#include "plugin/EditorBridge.h"
+#include "plugin/LoadInstrumentJob.h"
+#include "plugin/MessageThreadRequest.h"
+#include "plugin/SettingsFile.h"
+
+#include <string>
+
+namespace
+{
+constexpr int runningJobWaitMilliseconds = 1000;
+constexpr int loadingViewDelayMilliseconds = 1000;
+
+bool onMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+} // namespace
+
+void CTQR::setInstrumentFolder(const juce::String& folderList)
+{
+    // The new list replaces the old one whole: a host reading meanwhile sees one or the other.
+    instrumentFolders = folderList;
+    library.replace(InstrumentLibrary::scanFolders(folderList));
+    if (library.size() == 0)
+        return;
+
+    loadInstrument(0, {});
+    settings->setValue(instrumentFoldersKey(vendorName, pluginName), folderList);
+    settings->save();
+}
+
+int CTQR::getNumPrograms()
+{
+    return library.size();
+}
+
+int CTQR::getCurrentProgram()
+{
+    return juce::jmax(0, getCurrentInstrumentIndex());
+}
+
+int CTQR::getCurrentInstrumentIndex() const
+{
+    return library.indexOfExactPath(currentInstrumentPath.get());
+}
+
+void CTQR::setCurrentProgram(int index)
+{
+    if (onMessageThread())
+        loadInstrument(index, {});
+    else if (index >= 0)
+        programChanges.post(index);
+}
+
+const juce::String CTQR::getProgramName(int index)
+{
+    return library.nameAt(index);
+}
+
+void CTQR::changeProgramName(int, const juce::String&) {}
+
+void CTQR::loadInstrument(int index, const juce::String& requestedPath, const juce::MemoryBlock& state,
+                          bool fromState)
+{
+    if (!onMessageThread())
+    {
+        juce::MessageManager::callAsync(
+            [token = aliveToken, index, requestedPath, state, fromState]
+            {
+                token->withOwner([&](CTQR& processor)
+                                 { processor.loadInstrument(index, requestedPath, state, fromState); });
+            });
+        return;
+    }
+
+    juce::String path = requestedPath;
+    const int count = library.size();
+    if (path.isEmpty() && index >= 0 && index < count)
+        path = library.fileAt(index).getFullPathName();
+    else if (count > 0)
+    {
+        const int found = library.indexForRequest(path);
+        if (found >= 0)
+            index = found;
+    }
+
+    // A relative path would be taken from the host's working directory.
+    if (path.isNotEmpty() && juce::File::isAbsolutePath(path) && path != pendingInstrumentPath.get())
+    {
+        std::string vendor;
+        const auto colour = MInstrument::readInstrumentHeader(path.toStdString(), vendor, true);
+        pendingInstrumentPath.set(path);
+        if (auto* bridge = dynamic_cast<EditorBridge*>(getActiveEditor()))
+        {
+            bridge->setLoadingColour(juce::Colour(colour));
+            bridge->showLoadingView(loadingViewDelayMilliseconds);
+        }
+        // The new job counts as loading before the queue is cleared, so isLoading never drops to
+        // false in between.
+        auto job = std::make_unique<LoadInstrumentJob>(*this, path, index, state);
+        jobPool.removeAllJobs(false, runningJobWaitMilliseconds);
+        jobPool.addJob(job.release(), true);
+    }
+    else if (fromState && state.getSize() > 0)
+    {
+        jobPool.addJob(new ApplyStateJob(*this, state), true);
+    }
+}
+
+void CTQR::runLoadJob(LoadInstrumentJob& job)
+{
+    const auto& path = job.getPath();
+    showWaitCursor(true);
+    suspendProcessing(true);
+    bool succeeded = false;
+    {
+        const std::lock_guard<std::mutex> structure(engineStructureMutex);
+        if (beforeEngineLoadForTesting)
+            beforeEngineLoadForTesting(path);
+        succeeded = instrument.loadInstrument(path.toStdString());
+        takeDeferredSampleRate();
+    }
+    lastLoadSucceeded = succeeded;
+    suspendProcessing(false);
+    showWaitCursor(false);
+
+    if (succeeded)
+    {
+        currentInstrumentPath.set(path);
+        applyState(job.getState());
+    }
+    job.endEngineWork();
+    finishLoadOnMessageThread(path, succeeded);
+}
+
+void CTQR::runApplyStateJob(const juce::MemoryBlock& state)
+{
+    applyState(state);
+}
+
+void CTQR::applyState(const juce::MemoryBlock& state)
+{
+    if (state.getSize() == 0 || !stateApplier)
+        return;
+    const std::lock_guard<std::mutex> structure(engineStructureMutex);
+    stateApplier(state);
+}
+
+void CTQR::takeDeferredSampleRate()
+{
+    const double rate = deferredSampleRate.exchange(0.0, std::memory_order_acq_rel);
+    if (rate > 0.0)
+        instrument.setSampleRate(static_cast<float>(rate));
+}
+
+void CTQR::showWaitCursor(bool show)
+{
+    // The cursor belongs to the message thread, and matters only while our editor is on screen.
+    juce::MessageManager::callAsync(
+        [token = aliveToken, show]
+        {
+            token->withOwner(
+                [show](CTQR& processor)
+                {
+                    if (processor.getActiveEditor() == nullptr)
+                        return;
+                    if (show)
+                        juce::MouseCursor::showWaitCursor();
+                    else
+                        juce::MouseCursor::hideWaitCursor();
+                });
+        });
+}
+
+bool CTQR::finishLoadOnMessageThread(const juce::String& path, bool succeeded)
+{
+    return MessageThreadRequest::askAndWait(
+        [token = aliveToken, path, succeeded](const std::shared_ptr<MessageThreadRequest>& request)
+        {
+            token->withOwner([&](CTQR& processor) { processor.loadFinished(path, succeeded); });
+            request->finish();
+        },
+        shuttingDown);
+}
+
+void CTQR::loadFinished(const juce::String& path, bool succeeded)
+{
+    if (auto* bridge = dynamic_cast<EditorBridge*>(getActiveEditor()))
+    {
+        bridge->hideLoadingView();
+        if (succeeded)
+            bridge->rebuildPlayer();
+    }
+    if (succeeded)
+    {
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
+                              .withLatencyChanged(true)
+                              .withParameterInfoChanged(true)
+                              .withProgramChanged(true)
+                              .withNonParameterStateChanged(false));
+        return;
+    }
+    if (dialogs != nullptr)
+        dialogs->showLoadFailure(pluginName, "Unable to load this instrument: " + path);
+    lastLoadSucceeded = false;
+}
+
+bool CTQR::loadProgress(float progress, const std::string&, const std::string&)
+{
+    // Once the processor is going, the load is of no use to anyone: end it early.
+    if (isShuttingDown())
+        return false;
+    editorNotifier.postProgress(progress);
+    return true;
+}
+
+void CTQR::activeGroupsChanged()
+{
+    if (!isLoading())
+        editorNotifier.requestRefresh();
+}
+
+void CTQR::parametersChanged()
+{
+    if (!isLoading())
+        editorNotifier.requestRefresh();
+}

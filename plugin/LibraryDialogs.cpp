@@ -1,0 +1,46 @@
+#include "plugin/LibraryDialogs.h"
+
+namespace
+{
+// Without a screen (a headless host) no window can open: JUCE's windows crash when there is no
+// display, so the chooser then answers "cancelled" and the alert stays unseen.
+bool canShowWindows()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+class FrameworkLibraryDialogs : public LibraryDialogs
+{
+public:
+    void chooseSampleFolder(const juce::String& title, const juce::File& startFolder,
+                            std::function<void(const juce::File&)> done) override
+    {
+        if (!canShowWindows())
+        {
+            juce::MessageManager::callAsync([callback = std::move(done)] { callback(juce::File()); });
+            return;
+        }
+        // One chooser at a time: the only caller is the single load job, which waits for the answer.
+        chooser = std::make_unique<juce::FileChooser>(title, startFolder, "*", true);
+        chooser->launchAsync(juce::FileBrowserComponent::openMode |
+                                 juce::FileBrowserComponent::canSelectDirectories,
+                             [callback = std::move(done)](const juce::FileChooser& finished)
+                             { callback(finished.getResult()); });
+    }
+
+    void showLoadFailure(const juce::String& title, const juce::String& message) override
+    {
+        if (!canShowWindows())
+            return;
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message);
+    }
+
+private:
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+} // namespace
+
+std::unique_ptr<LibraryDialogs> makeFrameworkLibraryDialogs()
+{
+    return std::make_unique<FrameworkLibraryDialogs>();
+}

@@ -1,0 +1,40 @@
+#include "plugin/LoadInstrumentJob.h"
+
+#include "plugin/CTQR.h"
+
+LoadInstrumentJob::LoadInstrumentJob(CTQR& owner, const juce::String& instrumentPath, int listIndex,
+                                     const juce::MemoryBlock& savedState)
+    : juce::ThreadPoolJob("LoadInstrumentJob"), processor(owner), path(instrumentPath), index(listIndex),
+      state(savedState)
+{
+    processor.outstandingLoads.fetch_add(1, std::memory_order_acq_rel);
+}
+
+LoadInstrumentJob::~LoadInstrumentJob()
+{
+    endEngineWork();
+}
+
+void LoadInstrumentJob::endEngineWork()
+{
+    if (counting)
+        processor.outstandingLoads.fetch_sub(1, std::memory_order_acq_rel);
+    counting = false;
+}
+
+juce::ThreadPoolJob::JobStatus LoadInstrumentJob::runJob()
+{
+    processor.runLoadJob(*this);
+    return jobHasFinished;
+}
+
+ApplyStateJob::ApplyStateJob(CTQR& owner, const juce::MemoryBlock& savedState)
+    : juce::ThreadPoolJob("ApplyStateJob"), processor(owner), state(savedState)
+{
+}
+
+juce::ThreadPoolJob::JobStatus ApplyStateJob::runJob()
+{
+    processor.runApplyStateJob(state);
+    return jobHasFinished;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class CTQR;
+
+// Reads one instrument file into the processor's engine on the processor's job thread, then lays a
+// saved state over it (when one came with the request) and has the message thread finish the load.
+// While queued or running it counts as an outstanding load of the processor (CTQR::isLoading); a job
+// dropped from the queue before it ran stops counting when it is deleted.
+class LoadInstrumentJob : public juce::ThreadPoolJob
+{
+public:
+    // Message thread (CTQR::loadInstrument). Counts one outstanding load.
+    LoadInstrumentJob(CTQR& owner, const juce::String& path, int index, const juce::MemoryBlock& state);
+    // Job or message thread. Stops counting if the job never reached the end of its engine work.
+    ~LoadInstrumentJob() override;
+
+    // Job thread.
+    JobStatus runJob() override;
+
+    const juce::String& getPath() const { return path; }
+    int getIndex() const { return index; }
+    const juce::MemoryBlock& getState() const { return state; }
+
+    // Job thread: the engine work is over; the job stops counting as an outstanding load.
+    void endEngineWork();
+
+private:
+    CTQR& processor;
+    const juce::String path;
+    const int index;
+    const juce::MemoryBlock state;
+    bool counting = true;
+};
+
+// Lays a saved state over the instrument the engine already holds, on the processor's job thread,
+// without suspending processing.
+class ApplyStateJob : public juce::ThreadPoolJob
+{
+public:
+    // Message thread.
+    ApplyStateJob(CTQR& owner, const juce::MemoryBlock& state);
+
+    // Job thread.
+    JobStatus runJob() override;
+
+private:
+    CTQR& processor;
+    const juce::MemoryBlock state;
+};
