@@ -13,8 +13,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -336,6 +338,38 @@ TEST_F(AudioCallbacks, ResetReleasesEveryActiveVoiceAndKeepsQueuedEvents)
         sustained += voice->isActive() && !voice->isReleasing() && voice->getNote() == 72 ? 1 : 0;
     }
     EXPECT_EQ(sustained, 1);
+}
+
+TEST_F(AudioCallbacks, ResetSkipsTheVoicesWhileALoadHoldsTheEngineStructure)
+{
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    process();
+    ASSERT_EQ(activeVoices(), 1);
+    const auto releasing = [this]
+    {
+        int count = 0;
+        for (int i = 0; i < processor->instrument.getNumVoices(); ++i)
+            count += processor->instrument.getVoice(i)->isReleasing() ? 1 : 0;
+        return count;
+    };
+
+    std::promise<bool> held;
+    std::promise<void> letGo;
+    std::thread load(
+        [&]
+        {
+            const auto structure = processor->tryHoldEngineStructure();
+            held.set_value(structure.owns_lock());
+            letGo.get_future().wait();
+        });
+    ASSERT_TRUE(held.get_future().get());
+    processor->reset();
+    EXPECT_EQ(releasing(), 0);
+    letGo.set_value();
+    load.join();
+
+    processor->reset();
+    EXPECT_EQ(releasing(), 1);
 }
 
 TEST_F(AudioCallbacks, PrepareTakesTheSampleRateIntoTheEngineAndItsZones)
