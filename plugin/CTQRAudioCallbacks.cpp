@@ -16,9 +16,25 @@ constexpr int fallbackBeatsPerBar = 4;
 // Longer events are system-exclusive data, which the engine does not take.
 constexpr int longestQueuedEvent = 3;
 
-// Shows a host event on the open editor's keyboard, note buttons and controller knobs. Audio thread;
-// called only in realtime processing, for events of at most three bytes. Nothing to show yet: there
-// is no player view.
+// Note off, note on (velocity 0 included), controller and pitch bend: what the editor's keyboard,
+// note buttons and controller knobs show.
+bool isMirroredStatus(std::uint8_t status)
+{
+    switch (status & 0xF0)
+    {
+    case 0x80:
+    case 0x90:
+    case 0xB0:
+    case 0xE0:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Shows a host event on the open, visible editor (keyboard state, then a posted note-button message).
+// Audio thread, realtime processing only, for the statuses above; it must never wait on the message
+// thread. Nothing to show yet: there is no player view.
 void mirrorToEditor(CTQR&, const juce::MidiMessageMetadata&) {}
 
 void takeHostTempo(CTQR& processor)
@@ -69,9 +85,9 @@ void CTQR::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
     {
         if (event.numBytes < 1 || event.numBytes > longestQueuedEvent)
             continue;
-        if (realtime)
-            mirrorToEditor(*this, event);
         const std::uint8_t* bytes = event.data;
+        if (realtime && isMirroredStatus(bytes[0]))
+            mirrorToEditor(*this, event);
         // The engine drops an event whose first byte is not a status and keeps 7 bits of each data byte.
         instrument.queueMidiMessage(bytes[0], event.numBytes > 1 ? bytes[1] : 0,
                                     event.numBytes > 2 ? bytes[2] : 0, event.samplePosition);
