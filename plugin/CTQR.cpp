@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"
+#include "plugin/MeterPeaks.h"
 #include "plugin/SettingsFile.h"
 
 #include <algorithm>
@@ -146,5 +147,5 @@ void CTQR::setStateInformation(const void*, int) {}
 
 void CTQR::clearMeterPeaks()
 {
-    meterPeaks.fill(0.0f);
+    ::clearMeterPeaks(meterPeaks);
 }

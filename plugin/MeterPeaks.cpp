@@ -29,3 +29,9 @@ void raiseMeterPeaks(MeterPeaks& peaks, const juce::AudioBuffer<float>& buffer)
     raiseSlot(peaks[meterEvenSlot], evenPeak);
     raiseSlot(peaks[meterOddSlot], oddPeak);
 }
+
+void clearMeterPeaks(MeterPeaks& peaks)
+{
+    for (float& slot : peaks)
+        relaxedStore(slot, 0.0f);
+}

@@ -16,3 +16,5 @@ using MeterPeaks = std::array<float, meterChannelSlots + 2>;
 // Channels from 32 on have no slot of their own and raise only the two summary slots. Slots are never
 // lowered here.
 void raiseMeterPeaks(MeterPeaks& peaks, const juce::AudioBuffer<float>& buffer);
+// Any thread: sets every slot to 0.
+void clearMeterPeaks(MeterPeaks& peaks);

@@ -188,7 +188,7 @@ TEST_F(AudioCallbacks, ProcessesNotesAndControllersWithoutAllocating)
 
 TEST_F(AudioCallbacks, RaisesMeterPeaksOnlyInRealtimeProcessing)
 {
-    for (const bool offline : {true, false})
+    for (const bool offline : {false, true})
     {
         processor->clearMeterPeaks();
         processor->setNonRealtime(offline);
