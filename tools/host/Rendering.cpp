@@ -9,10 +9,10 @@ namespace
 {
 // Runs the plug-in over [0, totalFrames) and hands every processed block to `consume`.
 // First frame of the block with a nonzero sample on any channel, or -1.
-int firstSoundingFrame(const juce::AudioBuffer<float>& block, int numChannels, int frames)
+int firstSoundingFrame(const juce::AudioBuffer<float>& block, int frames)
 {
     for (int frame = 0; frame < frames; ++frame)
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
             if (block.getSample(channel, frame) != 0.0f)
                 return frame;
     return -1;
@@ -45,7 +45,7 @@ float runBlocks(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events, 
             peak = std::max(peak, block.getMagnitude(channel, 0, frames));
         if (firstSound != nullptr && *firstSound < 0)
         {
-            const int frame = firstSoundingFrame(block, plugin.numOutputChannels(), frames);
+            const int frame = firstSoundingFrame(block, frames);
             if (frame >= 0)
                 *firstSound = start + frame;
         }
