@@ -176,7 +176,11 @@ private:
 
     static BusesProperties outputBuses();
     bool finishLoadOnMessageThread(const juce::String& path, bool succeeded);
+    // Takes a deferred sample rate into the engine, unless a load holds the engine structure (the load
+    // takes it on its way out). Any thread but the audio thread.
     void takeDeferredSampleRate();
+    // The same, with the engine structure held.
+    void takeDeferredSampleRateHeld();
     void showWaitCursor(bool show);
     juce::String takePickedSampleFolder(const juce::File& picked, const juce::String& fileName);
     void installLookAndFeel();
@@ -188,6 +192,7 @@ private:
     std::mutex engineStructureMutex;
     // A sample rate that arrived during a load, taken in when it ends; 0 when none.
     std::atomic<double> deferredSampleRate{0.0};
+    std::atomic<bool> loadHoldsStructure{false};
     std::shared_ptr<LibraryDialogs> dialogs;
     EditorNotifier editorNotifier{*this};
     ProgramChangeMailbox programChanges{[this](int index) { loadInstrument(index, {}); }};

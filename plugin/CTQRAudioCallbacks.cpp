@@ -54,15 +54,10 @@ void takeHostTempo(CTQR& processor)
 
 void CTQR::prepareToPlay(double sampleRate, int)
 {
-    // A load rebuilds the zones this walks: keep the rate for the load to take in when it ends.
-    const auto structure = tryHoldEngineStructure();
-    if (!structure.owns_lock())
-    {
-        deferredSampleRate.store(sampleRate, std::memory_order_release);
-        return;
-    }
-    deferredSampleRate.store(0.0, std::memory_order_release);
-    instrument.setSampleRate(static_cast<float>(sampleRate));
+    // A load rebuilds the zones this walks: the rate then waits for the load to let go of the engine
+    // structure, which takes it in.
+    deferredSampleRate.store(sampleRate);
+    takeDeferredSampleRate();
 }
 
 void CTQR::reset()

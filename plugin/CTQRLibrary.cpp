@@ -8,6 +8,7 @@
 #include "plugin/SettingsFile.h"
 
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -119,11 +120,15 @@ void CTQR::runLoadJob(LoadInstrumentJob& job)
     bool succeeded = false;
     {
         const std::lock_guard<std::mutex> structure(engineStructureMutex);
+        loadHoldsStructure.store(true);
         if (beforeEngineLoadForTesting)
             beforeEngineLoadForTesting(path);
         succeeded = instrument.loadInstrument(path.toStdString());
-        takeDeferredSampleRate();
+        takeDeferredSampleRateHeld();
+        loadHoldsStructure.store(false);
     }
+    // A rate the host set while this load was letting go of the structure.
+    takeDeferredSampleRate();
     lastLoadSucceeded = succeeded;
     suspendProcessing(false);
     showWaitCursor(false);
@@ -152,7 +157,24 @@ void CTQR::applyState(const juce::MemoryBlock& state)
 
 void CTQR::takeDeferredSampleRate()
 {
-    const double rate = deferredSampleRate.exchange(0.0, std::memory_order_acq_rel);
+    for (;;)
+    {
+        const auto structure = tryHoldEngineStructure();
+        if (structure.owns_lock())
+        {
+            takeDeferredSampleRateHeld();
+            return;
+        }
+        // A load takes the rate before it lets go of the structure; other holders are brief.
+        if (loadHoldsStructure.load())
+            return;
+        std::this_thread::yield();
+    }
+}
+
+void CTQR::takeDeferredSampleRateHeld()
+{
+    const double rate = deferredSampleRate.exchange(0.0);
     if (rate > 0.0)
         instrument.setSampleRate(static_cast<float>(rate));
 }

@@ -41,7 +41,7 @@ juce::String findFileInFolders(const juce::String& folderList, const juce::Strin
         return {};
     for (const auto& folder : searchableFolders(folderList))
     {
-        const auto found = findBelow(folder, fileName);
+        auto found = findBelow(folder, fileName);
         if (found.isNotEmpty())
             return found;
     }
@@ -64,7 +64,7 @@ juce::String searchForMissingSample(const juce::String& recordedPath, const juce
     {
         // Quoted, so that a ';' in the folder's path does not split it.
         const auto ownFolder = juce::File(recordedPath).getParentDirectory().getFullPathName();
-        const auto found = findFileInFolders(ownFolder.quoted(), name);
+        auto found = findFileInFolders(ownFolder.quoted(), name);
         if (found.isNotEmpty())
             return found;
     }
@@ -81,6 +81,6 @@ juce::File sampleFolderChooserStart(const juce::String& remembered)
 
 juce::String rememberedFolderValue(const juce::File& pickedFolder)
 {
-    const auto path = pickedFolder.getFullPathName();
+    const auto& path = pickedFolder.getFullPathName();
     return path.containsChar(';') ? path.quoted() : path;
 }

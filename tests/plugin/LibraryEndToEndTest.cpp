@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 
@@ -81,6 +84,7 @@ protected:
     {
         std::vector<std::string> names;
         const int count = std::atoi(run["programs"].c_str());
+        names.reserve(static_cast<std::size_t>(std::max(count, 0)));
         for (int i = 0; i < count; ++i)
             names.push_back(run["program " + std::to_string(i)]);
         return names;

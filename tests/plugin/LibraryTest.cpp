@@ -2,6 +2,7 @@
 // message thread.
 #include "tests/plugin/LibraryTestSupport.h"
 
+#include "plugin/EditorBridge.h"
 #include "plugin/NaturalOrder.h"
 #include "plugin/SettingsFile.h"
 #include "tests/support/TempFolder.h"
@@ -374,6 +375,86 @@ TEST_F(Library, HostsReadTheListWhileItIsRescanned)
     stop = true;
     host.join();
     EXPECT_EQ(badNames, 0);
+}
+
+class RecordingEditor : public juce::AudioProcessorEditor, public EditorBridge
+{
+public:
+    explicit RecordingEditor(juce::AudioProcessor& owner) : juce::AudioProcessorEditor(owner)
+    {
+        setSize(10, 10);
+    }
+
+    void setLoadingColour(juce::Colour colour) override
+    {
+        calls.add("colour " + colour.toDisplayString(true));
+    }
+    void showLoadingView(int delay) override { calls.add("show " + juce::String(delay)); }
+    void hideLoadingView() override { calls.add("hide"); }
+    void rebuildPlayer() override { calls.add("rebuild"); }
+    void postLoadingProgress(float fraction) override { progress.push_back(fraction); }
+    void refreshControls() override { ++refreshes; }
+
+    juce::StringArray calls;
+    std::vector<float> progress;
+    int refreshes = 0;
+};
+
+class ProcessorWithRecordingEditor : public CTQR
+{
+public:
+    juce::AudioProcessorEditor* createEditor() override { return new RecordingEditor(*this); }
+};
+
+TEST(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
+{
+    const test_support::TempFolder folder("sampler-library-editor");
+    makeProcessor().reset(); // forgets a stored folder list
+    ProcessorWithRecordingEditor processor;
+    processor.setLibraryDialogs(std::make_shared<FakeDialogs>());
+    std::unique_ptr<juce::AudioProcessorEditor> owned(processor.createEditorIfNeeded());
+    auto& editor = dynamic_cast<RecordingEditor&>(*owned);
+
+    test_support::InstrumentFile file;
+    file.params.themeColour = 0xFF112233;
+    for (const auto* group : {"One", "Two"})
+    {
+        auto& entry = file.addGroup(group);
+        entry.addZone("a", test_support::SampleRecord::mono({0.0f, 0.5f}));
+        entry.addZone("b", test_support::SampleRecord::mono({0.0f, 0.5f}));
+    }
+    file.writeTo(folder / "a.zrk");
+    test_support::writeFile(folder / "b.zrk", {'b', 'a', 'd'});
+
+    processor.setInstrumentFolder(pathText(folder.path()));
+    EXPECT_EQ(editor.calls, juce::StringArray({"colour FF112233", "show 1000"}));
+    ASSERT_TRUE(pumpUntilIdle(processor));
+    EXPECT_EQ(editor.calls, juce::StringArray({"colour FF112233", "show 1000", "hide", "rebuild"}));
+    ASSERT_FALSE(editor.progress.empty());
+    for (const float fraction : editor.progress)
+    {
+        EXPECT_GE(fraction, 0.0f);
+        EXPECT_LT(fraction, 1.0f);
+    }
+    EXPECT_EQ(editor.refreshes, 0);
+
+    // A failed load hides the loading view without rebuilding the player.
+    editor.calls.clear();
+    processor.setCurrentProgram(1);
+    ASSERT_TRUE(pumpUntilIdle(processor));
+    EXPECT_EQ(editor.calls, juce::StringArray({"colour 00000000", "show 1000", "hide"}));
+
+    // Notices from any thread merge into refreshes on the message thread.
+    std::thread audio(
+        [&]
+        {
+            processor.parametersChanged();
+            processor.activeGroupsChanged();
+        });
+    audio.join();
+    ASSERT_TRUE(pumpUntil([&] { return editor.refreshes > 0; }));
+    EXPECT_EQ(editor.refreshes, 1);
+    owned.reset();
 }
 
 // Destroying the processor while a load runs, while it waits for the message thread, and while the
