@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"
+#include "plugin/MeterPeaks.h"
 #include "plugin/ParameterTree.h"
 #include "plugin/SettingsFile.h"
 
@@ -131,22 +132,7 @@ bool CTQR::hasEditor() const
     return true;
 }
 
-void CTQR::prepareToPlay(double sampleRate, int)
-{
-    deferredSampleRate.store(sampleRate);
-    takeDeferredSampleRate();
-}
-
 void CTQR::releaseResources() {}
-
-void CTQR::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
-{
-    const juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midiMessages.clear();
-}
-
-void CTQR::reset() {}
 
 juce::AudioProcessorEditor* CTQR::createEditor()
 {
@@ -160,7 +146,7 @@ bool CTQR::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void CTQR::clearMeterPeaks()
 {
-    meterPeaks.fill(0.0f);
+    ::clearMeterPeaks(meterPeaks);
 }
 
 void CTQR::requestEditorRefresh()

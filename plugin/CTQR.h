@@ -47,14 +47,18 @@ public:
     bool producesMidi() const override;
     bool hasEditor() const override;
 
-    // Host's configuration thread, processing suspended. During a load the new sample rate is kept and
-    // taken into the engine when the load ends.
+    // Host's configuration thread, processing suspended. Takes the rate into the engine (effects, LFO,
+    // zones); during a load the rate is kept and taken in when the load ends. The block size is not
+    // used: the engine renders blocks of any length.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
-    // Audio thread.
+    // Audio thread, inside the callback lock. Queues the block's MIDI events of up to three bytes at
+    // their positions (longer ones are skipped), passes the host tempo on, renders every channel of the
+    // buffer and, in realtime processing only, raises meterPeaks. The MIDI buffer is left empty.
+    // Allocates nothing; locks only the engine's event queue.
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
-    // Host's configuration or audio thread.
+    // Host's configuration or audio thread. Every active voice enters its release.
     void reset() override;
 
     // Message thread.
@@ -135,7 +139,9 @@ public:
     void runLoadJob(LoadInstrumentJob& job);
     void runApplyStateJob(const juce::MemoryBlock& state);
 
-    // Any thread (the audio thread raises the slots, the editor reads and clears them).
+    // Any thread (the audio thread raises the slots, the editor reads and clears them). Slot c holds
+    // the highest magnitude of output channel c (0..31) since the last clear, slot 32 that of any even
+    // channel, slot 33 that of any odd channel.
     void clearMeterPeaks();
 
     // Any thread, the audio thread included: asks an open editor to reload its controls (merged,

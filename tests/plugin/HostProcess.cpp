@@ -37,9 +37,11 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // The host runs headless, as on a build server: without a display the plug-in shows no chooser
+    // or alert window (a bare X server without a window manager would make them fail).
     std::vector<std::string> environmentStore;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "HOME=", 5) != 0)
+        if (std::strncmp(*entry, "HOME=", 5) != 0 && std::strncmp(*entry, "DISPLAY=", 8) != 0)
             environmentStore.emplace_back(*entry);
     environmentStore.push_back("HOME=" + home);
     std::vector<char*> envp;

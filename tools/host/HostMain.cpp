@@ -125,6 +125,8 @@ int runHost(const HostOptions& options)
     if (!options.renderPath.empty())
     {
         plugin->prepare(options.sampleRate, options.blockSize, options.offline);
+        if (options.settleSeconds > 0.0)
+            juce::Thread::sleep(static_cast<int>(options.settleSeconds * 1000.0));
         RenderResult result;
         const RenderSettings settings{options.sampleRate, options.blockSize, options.seconds,
                                       options.allChannels};
@@ -136,7 +138,8 @@ int runHost(const HostOptions& options)
                   << "render-frames: " << result.frames << "\n"
                   << "render-channels: " << result.channelsWritten << "\n"
                   << "render-events: " << events.size() << "\n"
-                  << "render-peak: " << result.peak << "\n";
+                  << "render-peak: " << result.peak << "\n"
+                  << "render-first-sound: " << result.firstSoundingFrame << "\n";
     }
     plugin.reset();
 

@@ -42,6 +42,8 @@ std::string hostUsage(const char* programName)
          << "  --seconds S          length of the rendering (default 2; a MIDI file extends it)\n"
          << "  --rate HZ            sample rate (default 48000)\n"
          << "  --block N            block size (default 512)\n"
+         << "  --settle S           wait S seconds after preparing, before rendering (lets the plug-in\n"
+         << "                       finish loading its instrument in the background)\n"
          << "  --all-channels       write every output channel, not only the main pair\n"
          << "  --offline            process as non-realtime rendering\n"
          << "  --restore-state FILE hand the plug-in the state chunk stored in FILE\n"
@@ -166,7 +168,7 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
             }
         }
         else if (argument == "--cycles" || argument == "--seconds" || argument == "--rate" ||
-                 argument == "--block" || argument == "--wait")
+                 argument == "--block" || argument == "--wait" || argument == "--settle")
         {
             const char* text = value();
             if (text == nullptr)
@@ -187,6 +189,8 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
                 options.blockSize = static_cast<int>(number);
             else if (argument == "--wait" && number >= 0 && number <= 600)
                 options.waitSeconds = number;
+            else if (argument == "--settle" && number >= 0 && number <= 60)
+                options.settleSeconds = number;
             else
             {
                 message = "value out of range after " + argument + ": " + text;

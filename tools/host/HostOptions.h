@@ -23,6 +23,7 @@ struct HostOptions
     std::string noteList;
     std::string midiFilePath;
     double seconds = 2.0;
+    double settleSeconds = 0.0;
     double sampleRate = 48000.0;
     int blockSize = 512;
     bool allChannels = false;

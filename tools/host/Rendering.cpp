@@ -8,9 +8,19 @@
 namespace
 {
 // Runs the plug-in over [0, totalFrames) and hands every processed block to `consume`.
+// First frame of the block with a nonzero sample on any channel, or -1.
+int firstSoundingFrame(const juce::AudioBuffer<float>& block, int frames)
+{
+    for (int frame = 0; frame < frames; ++frame)
+        for (int channel = 0; channel < block.getNumChannels(); ++channel)
+            if (block.getSample(channel, frame) != 0.0f)
+                return frame;
+    return -1;
+}
+
 template <typename Consumer>
 float runBlocks(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events, int blockSize,
-                long long totalFrames, Consumer&& consume)
+                long long totalFrames, Consumer&& consume, long long* firstSound = nullptr)
 {
     const int numChannels = std::max(1, plugin.numOutputChannels());
     juce::AudioBuffer<float> block(numChannels, blockSize);
@@ -33,6 +43,12 @@ float runBlocks(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events, 
         plugin.process(block.getArrayOfWritePointers(), frames, blockEvents);
         for (int channel = 0; channel < plugin.numOutputChannels(); ++channel)
             peak = std::max(peak, block.getMagnitude(channel, 0, frames));
+        if (firstSound != nullptr && *firstSound < 0)
+        {
+            const int frame = firstSoundingFrame(block, frames);
+            if (frame >= 0)
+                *firstSound = start + frame;
+        }
         consume(block, start, frames);
     }
     return peak;
@@ -71,9 +87,11 @@ bool renderToWav(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events,
     static_cast<void>(stream.release()); // the writer owns it now
 
     bool written = true;
-    result.peak = runBlocks(plugin, events, settings.blockSize, totalFrames,
-                            [&](const juce::AudioBuffer<float>& block, long long, int frames)
-                            { written = writer->writeFromAudioSampleBuffer(block, 0, frames) && written; });
+    result.peak = runBlocks(
+        plugin, events, settings.blockSize, totalFrames,
+        [&](const juce::AudioBuffer<float>& block, long long, int frames)
+        { written = writer->writeFromAudioSampleBuffer(block, 0, frames) && written; },
+        &result.firstSoundingFrame);
     writer.reset();
 
     result.frames = totalFrames;

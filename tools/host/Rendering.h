@@ -18,7 +18,8 @@ struct RenderResult
 {
     long long frames = 0;
     int channelsWritten = 0;
-    float peak = 0.0f; // over every output channel of the plug-in, written or not
+    float peak = 0.0f;                 // over every output channel of the plug-in, written or not
+    long long firstSoundingFrame = -1; // first frame with a nonzero sample on any channel; -1 for none
 };
 
 // Plays the events into a prepared plug-in block by block and writes the main pair (or every channel)
