@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <typeinfo>
 
 namespace
 {
@@ -55,6 +57,11 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
         return;
 
     const int pairs = numChannels / 2;
+    // The pool is either all in-memory voices or all streaming ones; in-memory voices render without
+    // virtual calls.
+    const bool inMemoryPool =
+        std::all_of(voices.begin(), voices.end(),
+                    [](const std::unique_ptr<MVoice>& voice) { return typeid(*voice) == typeid(MVoice); });
     for (int i = 0; i < numSamples; ++i)
     {
         processEvents(static_cast<std::uint32_t>(i), i == numSamples - 1);
@@ -84,7 +91,9 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
                 continue;
             float left = 0.0f;
             float right = 0.0f;
-            if (!voice->renderNextSample(left, right) || pairs < 1)
+            const bool sounding = inMemoryPool ? voice->renderInMemorySample(left, right)
+                                               : voice->renderNextSample(left, right);
+            if (!sounding || pairs < 1)
                 continue;
             const float l = left * gain * panLeft.load(std::memory_order_relaxed);
             const float r = right * gain * panRight.load(std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace
 {
@@ -22,6 +23,53 @@ constexpr std::int32_t loopingMode = 2;
 float sampleFileRate(const MZone& zone)
 {
     return static_cast<float>(zone.getSampleRate());
+}
+
+// The left and right values of one frame side by side (the other lanes unused), so that both channels
+// go through the interpolation in one vector operation per step.
+using FrameLanes = float __attribute__((vector_size(16)));
+
+// One frame of in-memory sample memory, read as MZone::getFrame reads it.
+template <typename Sample>
+inline FrameLanes frameAt(const Sample* frames, std::uint64_t index, std::uint64_t lastFrame,
+                          std::uint64_t stride)
+{
+    if (index > lastFrame)
+        index = lastFrame;
+    const std::uint64_t first = index * stride;
+    const std::uint64_t second = first + stride - 1;
+    if constexpr (std::is_same_v<Sample, std::int16_t>)
+        return FrameLanes{static_cast<float>(frames[first]), static_cast<float>(frames[second]), 0.0f, 0.0f} *
+               (1.0f / 32768.0f);
+    else
+        return FrameLanes{frames[first], frames[second], 0.0f, 0.0f};
+}
+
+// MVoice::getInterpolatedFrame for a voice that reads its zone's memory, at a finite position >= 0.
+template <typename Sample>
+inline void interpolatedFrameInMemory(const MZone& zone, const Sample* frames, double framePosition,
+                                      std::int32_t mode, float& left, float& right)
+{
+    const std::uint64_t lastFrame = zone.getHeldFrames() - 1;
+    const auto stride = static_cast<std::uint64_t>(zone.getNumChannels());
+    const auto i = static_cast<std::int64_t>(framePosition);
+    const auto f = static_cast<float>(framePosition - static_cast<double>(i));
+    const auto index = static_cast<std::uint64_t>(i);
+    FrameLanes value;
+    if (f == 0.0f)
+    {
+        value = frameAt(frames, index, lastFrame, stride);
+    }
+    else
+    {
+        const FrameLanes before = i >= 1 ? frameAt(frames, index - 1, lastFrame, stride) : FrameLanes{};
+        value = interpolateValues(f, before, frameAt(frames, index, lastFrame, stride),
+                                  frameAt(frames, index + 1, lastFrame, stride),
+                                  frameAt(frames, index + 2, lastFrame, stride), mode);
+    }
+    // A one-channel sample has the same frames on both sides, hence the same value.
+    left = value[0];
+    right = value[1];
 }
 
 double rampToward(double gain, double target)
@@ -173,6 +221,22 @@ bool MVoice::renderNextSample(float& left, float& right)
     left = right = 0.0f;
     getInterpolatedFrame(static_cast<float>(position), left, right);
     updateEnvelope();
+    return applyGainsAndAdvance(left, right);
+}
+
+bool MVoice::renderInMemorySample(float& left, float& right)
+{
+    if (!relaxedLoad(active))
+        return false;
+    if (isStreaming && streamBufferLength > 0)
+        return MVoice::renderNextSample(left, right);
+    readInMemoryFrame(left, right);
+    MVoice::updateEnvelope();
+    return applyGainsAndAdvance(left, right);
+}
+
+inline bool MVoice::applyGainsAndAdvance(float& left, float& right)
+{
     left *= envelopeLevel;
     right *= envelopeLevel;
 
@@ -275,6 +339,19 @@ void MVoice::getInterpolatedFrame(double framePosition, float& left, float& righ
 
     left = interpolateSample(f, l[0], l[1], l[2], l[3], interpolationMode);
     right = isMono ? left : interpolateSample(f, r[0], r[1], r[2], r[3], interpolationMode);
+}
+
+void MVoice::readInMemoryFrame(float& left, float& right) const
+{
+    double framePosition = static_cast<float>(position);
+    if (!std::isfinite(framePosition) || framePosition < 0.0)
+        framePosition = 0.0;
+    if (const std::int16_t* frames = zone->getInt16Samples(); frames != nullptr)
+        interpolatedFrameInMemory(*zone, frames, framePosition, interpolationMode, left, right);
+    else if (const float* floatFrames = zone->getFloatSamples(); floatFrames != nullptr)
+        interpolatedFrameInMemory(*zone, floatFrames, framePosition, interpolationMode, left, right);
+    else
+        left = right = 0.0f; // no memory: silence, interpolated or not
 }
 
 void MVoice::getFrame(std::uint64_t index, float& left, float& right, bool /*fromNextHalf*/)

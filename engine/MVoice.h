@@ -33,6 +33,11 @@ public:
     // untouched, when the voice is idle. Steps envelope, gains, glide and position.
     virtual bool renderNextSample(float& left, float& right);
 
+    // Audio thread, only for a voice whose dynamic type is MVoice itself (an in-memory pool; never a
+    // streaming voice): the same frame, bit for bit, as renderNextSample, with the frame reads, the
+    // interpolation and the envelope inlined instead of reached through virtual calls.
+    bool renderInMemorySample(float& left, float& right);
+
     // Any thread.
     MZone* getZone() const { return relaxedLoad(zone); }
     bool isActive() const { return relaxedLoad(active); }
@@ -74,6 +79,13 @@ public:
     float getEnvelopeLevel() const { return envelopeLevel; }
     float getGlideRatio() const { return glideRatio; }
     float getVelocityGain() const { return velocityGain; }
+
+private:
+    // The rest of a sample once the frame is read and the envelope stepped: envelope and gains
+    // applied, glide and pitch, position. Returns whether the voice still plays.
+    bool applyGainsAndAdvance(float& left, float& right);
+    // The in-memory frame at the voice's position, as getInterpolatedFrame gives it.
+    void readInMemoryFrame(float& left, float& right) const;
 
 protected:
     // The engine of the zone last started, for its settings and smoothed values.
