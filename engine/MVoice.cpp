@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Envelope targets beyond the ends, so that the one-pole steps reach 1 and 0 in finite time.
@@ -45,6 +49,21 @@ inline FrameLanes frameAt(const Sample* frames, std::uint64_t index, std::uint64
         return FrameLanes{frames[first], frames[second], 0.0f, 0.0f};
 }
 
+#if defined(__SSE2__)
+// Two consecutive stereo frames: left and right of the first, then of the second.
+inline FrameLanes stereoFramesAt(const std::int16_t* values)
+{
+    const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values));
+    const __m128i widened = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+    return FrameLanes(_mm_cvtepi32_ps(widened)) * (1.0f / 32768.0f);
+}
+
+inline FrameLanes stereoFramesAt(const float* values)
+{
+    return FrameLanes(_mm_loadu_ps(values));
+}
+#endif
+
 // MVoice::getInterpolatedFrame for a voice that reads its zone's memory, at a finite position >= 0.
 template <typename Sample>
 inline void interpolatedFrameInMemory(const MZone& zone, const Sample* frames, double framePosition,
@@ -60,6 +79,16 @@ inline void interpolatedFrameInMemory(const MZone& zone, const Sample* frames, d
     {
         value = frameAt(frames, index, lastFrame, stride);
     }
+#if defined(__SSE2__)
+    else if (stride == 2 && i >= 1 && index + 2 <= lastFrame)
+    {
+        // The four stereo frames lie side by side in memory: two loads instead of eight.
+        const FrameLanes low = stereoFramesAt(frames + (index - 1) * 2);
+        const FrameLanes high = stereoFramesAt(frames + (index + 1) * 2);
+        value = interpolateValues(f, low, FrameLanes(_mm_movehl_ps(low, low)), high,
+                                  FrameLanes(_mm_movehl_ps(high, high)), mode);
+    }
+#endif
     else
     {
         const FrameLanes before = i >= 1 ? frameAt(frames, index - 1, lastFrame, stride) : FrameLanes{};
