@@ -1,6 +1,7 @@
 // The per-sample render loop: events, smoothing, the instrument LFO, the voices, the master filter
 // and effects on Main, clipping.
 
+#include "engine/EngineMaths.h"
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MVoice.h"
@@ -84,6 +85,15 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
         applyLfoTarget();
 
         const float gain = relaxedLoad(masterGain);
+        MVoicePitchContext pitch;
+        if (inMemoryPool)
+        {
+            pitch.pitchRatio = relaxedLoad(pitchRatio);
+            pitch.pitchMoving = isPitchSmoothing() || relaxedLoad(params.lfoDepth) > 0.0f;
+            pitch.lfoOnPitch = relaxedLoad(params.lfoTarget) == 1;
+            if (pitch.lfoOnPitch)
+                pitch.lfoPitchRatio = semitonesToRatio(getLfoModulation());
+        }
         for (auto& voice : voices)
         {
             // An idle voice without a waiting note would only return false.
@@ -91,7 +101,7 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
                 continue;
             float left = 0.0f;
             float right = 0.0f;
-            const bool sounding = inMemoryPool ? voice->renderInMemorySample(left, right)
+            const bool sounding = inMemoryPool ? voice->renderInMemorySample(left, right, pitch)
                                                : voice->renderNextSample(left, right);
             if (!sounding || pairs < 1)
                 continue;

@@ -213,6 +213,14 @@ void MVoice::updatePitchRate()
     rate = static_cast<float>(baseRate) * ratio;
 }
 
+inline void MVoice::updatePitchRate(const MVoicePitchContext& pitch)
+{
+    float ratio = pitch.pitchRatio * glideRatio;
+    if (pitch.lfoOnPitch)
+        ratio *= pitch.lfoPitchRatio;
+    rate = static_cast<float>(baseRate) * ratio;
+}
+
 void MVoice::updateEnvelope()
 {
     if (relaxedLoad(releasing))
@@ -250,10 +258,10 @@ bool MVoice::renderNextSample(float& left, float& right)
     left = right = 0.0f;
     getInterpolatedFrame(static_cast<float>(position), left, right);
     updateEnvelope();
-    return applyGainsAndAdvance(left, right);
+    return applyGainsAndAdvance(left, right, nullptr);
 }
 
-bool MVoice::renderInMemorySample(float& left, float& right)
+bool MVoice::renderInMemorySample(float& left, float& right, const MVoicePitchContext& pitch)
 {
     if (!relaxedLoad(active))
         return false;
@@ -261,10 +269,10 @@ bool MVoice::renderInMemorySample(float& left, float& right)
         return MVoice::renderNextSample(left, right);
     readInMemoryFrame(left, right);
     MVoice::updateEnvelope();
-    return applyGainsAndAdvance(left, right);
+    return applyGainsAndAdvance(left, right, &pitch);
 }
 
-inline bool MVoice::applyGainsAndAdvance(float& left, float& right)
+inline bool MVoice::applyGainsAndAdvance(float& left, float& right, const MVoicePitchContext* pitch)
 {
     left *= envelopeLevel;
     right *= envelopeLevel;
@@ -283,7 +291,15 @@ inline bool MVoice::applyGainsAndAdvance(float& left, float& right)
     {
         glideRatio =
             std::fabs(glideStep) > std::fabs(glideTarget - glideRatio) ? glideTarget : glideRatio + glideStep;
-        updatePitchRate();
+        if (pitch != nullptr)
+            updatePitchRate(*pitch);
+        else
+            updatePitchRate();
+    }
+    else if (pitch != nullptr)
+    {
+        if (pitch->pitchMoving)
+            updatePitchRate(*pitch);
     }
     else if (instrument->isPitchSmoothing() || relaxedLoad(instrument->params.lfoDepth) > 0.0f)
     {

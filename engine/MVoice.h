@@ -7,6 +7,16 @@
 class MInstrument;
 class MZone;
 
+// Engine values that every voice reads while it steps its pitch, read once per output sample for the
+// whole in-memory pool: they do not change while the voices of one sample render.
+struct MVoicePitchContext
+{
+    float pitchRatio = 1.0f;    // the engine's smoothed bend
+    bool pitchMoving = false;   // bend smoothing under way or an LFO depth above 0
+    bool lfoOnPitch = false;    // the LFO targets pitch
+    float lfoPitchRatio = 1.0f; // the LFO's pitch ratio, when it targets pitch
+};
+
 // One voice of the engine's pool: plays one note of one zone. The pool is built up front (see
 // MInstrument::buildVoices) and its voices are reused for every note.
 //
@@ -36,7 +46,7 @@ public:
     // Audio thread, only for a voice whose dynamic type is MVoice itself (an in-memory pool; never a
     // streaming voice): the same frame, bit for bit, as renderNextSample, with the frame reads, the
     // interpolation and the envelope inlined instead of reached through virtual calls.
-    bool renderInMemorySample(float& left, float& right);
+    bool renderInMemorySample(float& left, float& right, const MVoicePitchContext& pitch);
 
     // Any thread.
     MZone* getZone() const { return relaxedLoad(zone); }
@@ -83,7 +93,9 @@ public:
 private:
     // The rest of a sample once the frame is read and the envelope stepped: envelope and gains
     // applied, glide and pitch, position. Returns whether the voice still plays.
-    bool applyGainsAndAdvance(float& left, float& right);
+    // With `pitch` null, the pitch values come from the engine.
+    bool applyGainsAndAdvance(float& left, float& right, const MVoicePitchContext* pitch);
+    void updatePitchRate(const MVoicePitchContext& pitch);
     // The in-memory frame at the voice's position, as getInterpolatedFrame gives it.
     void readInMemoryFrame(float& left, float& right) const;
 
