@@ -35,8 +35,8 @@ using FrameLanes = float __attribute__((vector_size(16)));
 
 // One frame of in-memory sample memory, read as MZone::getFrame reads it.
 template <typename Sample>
-inline FrameLanes frameAt(const Sample* frames, std::uint64_t index, std::uint64_t lastFrame,
-                          std::uint64_t stride)
+[[gnu::always_inline]] inline FrameLanes frameAt(const Sample* frames, std::uint64_t index,
+                                                 std::uint64_t lastFrame, std::uint64_t stride)
 {
     if (index > lastFrame)
         index = lastFrame;
@@ -66,8 +66,9 @@ inline FrameLanes stereoFramesAt(const float* values)
 
 // MVoice::getInterpolatedFrame for a voice that reads its zone's memory, at a finite position >= 0.
 template <typename Sample>
-inline void interpolatedFrameInMemory(const MZone& zone, const Sample* frames, double framePosition,
-                                      std::int32_t mode, float& left, float& right)
+[[gnu::always_inline]] inline void interpolatedFrameInMemory(const MZone& zone, const Sample* frames,
+                                                             double framePosition, std::int32_t mode,
+                                                             float& left, float& right)
 {
     const std::uint64_t lastFrame = zone.getHeldFrames() - 1;
     const auto stride = static_cast<std::uint64_t>(zone.getNumChannels());
@@ -213,7 +214,20 @@ void MVoice::updatePitchRate()
     rate = static_cast<float>(baseRate) * ratio;
 }
 
-inline void MVoice::updatePitchRate(const MVoicePitchContext& pitch)
+[[gnu::always_inline]] inline void MVoice::readInMemoryFrame(float& left, float& right) const
+{
+    double framePosition = static_cast<float>(position);
+    if (!std::isfinite(framePosition) || framePosition < 0.0)
+        framePosition = 0.0;
+    if (const std::int16_t* frames = zone->getInt16Samples(); frames != nullptr)
+        interpolatedFrameInMemory(*zone, frames, framePosition, interpolationMode, left, right);
+    else if (const float* floatFrames = zone->getFloatSamples(); floatFrames != nullptr)
+        interpolatedFrameInMemory(*zone, floatFrames, framePosition, interpolationMode, left, right);
+    else
+        left = right = 0.0f; // no memory: silence, interpolated or not
+}
+
+[[gnu::always_inline]] inline void MVoice::updatePitchRate(const MVoicePitchContext& pitch)
 {
     float ratio = pitch.pitchRatio * glideRatio;
     if (pitch.lfoOnPitch)
@@ -222,6 +236,11 @@ inline void MVoice::updatePitchRate(const MVoicePitchContext& pitch)
 }
 
 void MVoice::updateEnvelope()
+{
+    stepEnvelope();
+}
+
+[[gnu::always_inline]] inline void MVoice::stepEnvelope()
 {
     if (relaxedLoad(releasing))
     {
@@ -268,11 +287,26 @@ bool MVoice::renderInMemorySample(float& left, float& right, const MVoicePitchCo
     if (isStreaming && streamBufferLength > 0)
         return MVoice::renderNextSample(left, right);
     readInMemoryFrame(left, right);
-    MVoice::updateEnvelope();
+    stepEnvelope();
     return applyGainsAndAdvance(left, right, &pitch);
 }
 
-inline bool MVoice::applyGainsAndAdvance(float& left, float& right, const MVoicePitchContext* pitch)
+int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoicePitchContext* pitch)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        if (!relaxedLoad(active))
+            return k;
+        readInMemoryFrame(left[k], right[k]);
+        stepEnvelope();
+        if (!applyGainsAndAdvance(left[k], right[k], &pitch[k]))
+            return k;
+    }
+    return count;
+}
+
+[[gnu::always_inline]] inline bool MVoice::applyGainsAndAdvance(float& left, float& right,
+                                                                const MVoicePitchContext* pitch)
 {
     left *= envelopeLevel;
     right *= envelopeLevel;
@@ -384,19 +418,6 @@ void MVoice::getInterpolatedFrame(double framePosition, float& left, float& righ
 
     left = interpolateSample(f, l[0], l[1], l[2], l[3], interpolationMode);
     right = isMono ? left : interpolateSample(f, r[0], r[1], r[2], r[3], interpolationMode);
-}
-
-void MVoice::readInMemoryFrame(float& left, float& right) const
-{
-    double framePosition = static_cast<float>(position);
-    if (!std::isfinite(framePosition) || framePosition < 0.0)
-        framePosition = 0.0;
-    if (const std::int16_t* frames = zone->getInt16Samples(); frames != nullptr)
-        interpolatedFrameInMemory(*zone, frames, framePosition, interpolationMode, left, right);
-    else if (const float* floatFrames = zone->getFloatSamples(); floatFrames != nullptr)
-        interpolatedFrameInMemory(*zone, floatFrames, framePosition, interpolationMode, left, right);
-    else
-        left = right = 0.0f; // no memory: silence, interpolated or not
 }
 
 void MVoice::getFrame(std::uint64_t index, float& left, float& right, bool /*fromNextHalf*/)

@@ -47,6 +47,14 @@ public:
     // streaming voice): the same frame, bit for bit, as renderNextSample, with the frame reads, the
     // interpolation and the envelope inlined instead of reached through virtual calls.
     bool renderInMemorySample(float& left, float& right, const MVoicePitchContext& pitch);
+    // Audio thread, as renderInMemorySample, for up to `count` consecutive samples into left[k] and
+    // right[k] with the pitch values of each: the number of samples rendered before the voice fell
+    // idle (those renderInMemorySample would have returned true for). Only for a voice that
+    // canRenderInRuns.
+    int renderInMemoryRun(float* left, float* right, int count, const MVoicePitchContext* pitch);
+    // Audio thread: no queued note (which would start from inside a step and read the engine's
+    // values of that moment) and no stream blocks to read.
+    bool canRenderInRuns() const { return !relaxedLoad(queued) && !(isStreaming && streamBufferLength > 0); }
 
     // Any thread.
     MZone* getZone() const { return relaxedLoad(zone); }
@@ -98,6 +106,8 @@ private:
     void updatePitchRate(const MVoicePitchContext& pitch);
     // The in-memory frame at the voice's position, as getInterpolatedFrame gives it.
     void readInMemoryFrame(float& left, float& right) const;
+    // The body of updateEnvelope.
+    void stepEnvelope();
 
 protected:
     // The engine of the zone last started, for its settings and smoothed values.
