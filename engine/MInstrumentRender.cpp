@@ -19,7 +19,7 @@ constexpr float smoothingStep = 0.01f;
 constexpr std::int32_t lfoOnVolume = 2;
 constexpr std::int32_t lfoOnPan = 3;
 // Samples an in-memory voice renders at once between two looks at the event queue.
-constexpr int maxVoiceRun = 64;
+constexpr int maxVoiceRun = MVoice::maxRunLength;
 
 float smoothToward(float value, float target)
 {

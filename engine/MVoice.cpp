@@ -6,6 +6,7 @@
 #include "engine/MZone.h"
 #include "engine/RelaxedAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <type_traits>
@@ -214,11 +215,24 @@ void MVoice::updatePitchRate()
     rate = static_cast<float>(baseRate) * ratio;
 }
 
-[[gnu::always_inline]] inline void MVoice::readInMemoryFrame(float& left, float& right) const
+[[gnu::always_inline]] inline double MVoice::framePositionNow() const
 {
+    // The frame position goes through single precision, as the interpolation has always received it.
     double framePosition = static_cast<float>(position);
+    // A rate that is not a number (a damaged tuning) must not reach the integer conversion.
     if (!std::isfinite(framePosition) || framePosition < 0.0)
         framePosition = 0.0;
+    return framePosition;
+}
+
+[[gnu::always_inline]] inline void MVoice::readInMemoryFrame(float& left, float& right) const
+{
+    readInMemoryFrameAt(framePositionNow(), left, right);
+}
+
+[[gnu::always_inline]] inline void MVoice::readInMemoryFrameAt(double framePosition, float& left,
+                                                               float& right) const
+{
     if (const std::int16_t* frames = zone->getInt16Samples(); frames != nullptr)
         interpolatedFrameInMemory(*zone, frames, framePosition, interpolationMode, left, right);
     else if (const float* floatFrames = zone->getFloatSamples(); floatFrames != nullptr)
@@ -293,16 +307,38 @@ bool MVoice::renderInMemorySample(float& left, float& right, const MVoicePitchCo
 
 int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoicePitchContext* pitch)
 {
-    for (int k = 0; k < count; ++k)
+    // The voice's state never depends on its sound: first the state of every sample of the run (a
+    // short chain from sample to sample), then the frames, which no longer wait for one another.
+    double framePosition[maxRunLength];
+    float envelope[maxRunLength];
+    double leftGain[maxRunLength];
+    double rightGain[maxRunLength];
+    count = std::min(count, maxRunLength);
+    int produced = 0;
+    while (produced < count && relaxedLoad(active))
     {
-        if (!relaxedLoad(active))
-            return k;
-        readInMemoryFrame(left[k], right[k]);
+        const int k = produced;
+        framePosition[k] = framePositionNow();
         stepEnvelope();
-        if (!applyGainsAndAdvance(left[k], right[k], &pitch[k]))
-            return k;
+        envelope[k] = envelopeLevel;
+        stepGains();
+        leftGain[k] = gainLeft;
+        rightGain[k] = gainRight;
+        if (!advance(&pitch[k]))
+            break;
+        ++produced;
     }
-    return count;
+    for (int k = 0; k < produced; ++k)
+    {
+        float l = 0.0f;
+        float r = 0.0f;
+        readInMemoryFrameAt(framePosition[k], l, r);
+        l *= envelope[k];
+        r *= envelope[k];
+        left[k] = static_cast<float>(l * leftGain[k]);
+        right[k] = static_cast<float>(r * rightGain[k]);
+    }
+    return produced;
 }
 
 [[gnu::always_inline]] inline bool MVoice::applyGainsAndAdvance(float& left, float& right,
@@ -310,7 +346,14 @@ int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoice
 {
     left *= envelopeLevel;
     right *= envelopeLevel;
+    stepGains();
+    left = static_cast<float>(left * gainLeft);
+    right = static_cast<float>(right * gainRight);
+    return advance(pitch);
+}
 
+[[gnu::always_inline]] inline void MVoice::stepGains()
+{
     // A stop inside the envelope step may have started a queued note on another zone.
     const MZone* current = zone;
     const float volume = relaxedLoad(current->volumeGain);
@@ -318,9 +361,10 @@ int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoice
         rampToward(gainLeft, static_cast<double>(volume * relaxedLoad(current->panLeft) * velocityGain));
     gainRight =
         rampToward(gainRight, static_cast<double>(volume * relaxedLoad(current->panRight) * velocityGain));
-    left = static_cast<float>(left * gainLeft);
-    right = static_cast<float>(right * gainRight);
+}
 
+[[gnu::always_inline]] inline bool MVoice::advance(const MVoicePitchContext* pitch)
+{
     if (glideTimeMs > 0.0f)
     {
         glideRatio =
@@ -340,7 +384,7 @@ int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoice
         updatePitchRate();
     }
 
-    const MZoneParams& z = current->params;
+    const MZoneParams& z = zone->params;
     double next = position + rate;
     if (relaxedLoad(z.loopMode) == loopingMode)
     {

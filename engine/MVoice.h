@@ -52,6 +52,8 @@ public:
     // idle (those renderInMemorySample would have returned true for). Only for a voice that
     // canRenderInRuns.
     int renderInMemoryRun(float* left, float* right, int count, const MVoicePitchContext* pitch);
+    // The longest run renderInMemoryRun renders at once.
+    static constexpr int maxRunLength = 64;
     // Audio thread: no queued note (which would start from inside a step and read the engine's
     // values of that moment) and no stream blocks to read.
     bool canRenderInRuns() const { return !relaxedLoad(queued) && !(isStreaming && streamBufferLength > 0); }
@@ -106,6 +108,13 @@ private:
     void updatePitchRate(const MVoicePitchContext& pitch);
     // The in-memory frame at the voice's position, as getInterpolatedFrame gives it.
     void readInMemoryFrame(float& left, float& right) const;
+    void readInMemoryFrameAt(double framePosition, float& left, float& right) const;
+    // The position as the frame read takes it.
+    double framePositionNow() const;
+    // Gains ramped toward the zone's volume and pan.
+    void stepGains();
+    // Glide, pitch and position; false when the voice fell idle.
+    bool advance(const MVoicePitchContext* pitch);
     // The body of updateEnvelope.
     void stepEnvelope();
 
