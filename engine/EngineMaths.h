@@ -23,9 +23,10 @@ void fillPitchAndGainTables();
 // 1 4-point Catmull-Rom, 2 the 4-point third-order "optimal" polynomial for 2x-oversampled data; any
 // other mode gives 0. Mode 2 does not pass through y0 at x = 0, so a caller at a whole frame position
 // reads the frame itself instead of interpolating. `Value` is float or a vector of floats (several
-// channels at once, each lane through exactly the operations of the float form).
-template <typename Value>
-inline Value interpolateValues(float x, Value yMinus1, Value y0, Value y1, Value y2, std::int32_t mode)
+// channels or frames at once, each lane through exactly the operations of the float form); `Fraction`
+// is float or a vector of the same lanes.
+template <typename Value, typename Fraction>
+inline Value interpolateValues(Fraction x, Value yMinus1, Value y0, Value y1, Value y2, std::int32_t mode)
 {
     switch (mode)
     {
@@ -41,7 +42,7 @@ inline Value interpolateValues(float x, Value yMinus1, Value y0, Value y1, Value
     }
     case 2: // optimal, in the form centred between y0 and y1
     {
-        const float z = x - 0.5f;
+        const Fraction z = x - 0.5f;
         const Value even1 = y0 + y1;
         const Value odd1 = y1 - y0;
         const Value even2 = yMinus1 + y2;

@@ -103,6 +103,52 @@ template <typename Sample>
     right = value[1];
 }
 
+// The frames of a run of positions (finite, >= 0), each as interpolatedFrameInMemory gives it; two
+// stereo frames share the vector operations where both windows lie inside the sample.
+template <typename Sample>
+void framesOfRun(const MZone& zone, const Sample* frames, const double* framePosition, int count,
+                 std::int32_t mode, float* left, float* right)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    if (zone.getNumChannels() == 2)
+    {
+        const std::uint64_t lastFrame = zone.getHeldFrames() - 1;
+        for (; k + 1 < count; k += 2)
+        {
+            const auto i0 = static_cast<std::int64_t>(framePosition[k]);
+            const auto i1 = static_cast<std::int64_t>(framePosition[k + 1]);
+            const auto f0 = static_cast<float>(framePosition[k] - static_cast<double>(i0));
+            const auto f1 = static_cast<float>(framePosition[k + 1] - static_cast<double>(i1));
+            if (f0 == 0.0f || f1 == 0.0f || i0 < 1 || i1 < 1 ||
+                static_cast<std::uint64_t>(i0) + 2 > lastFrame ||
+                static_cast<std::uint64_t>(i1) + 2 > lastFrame)
+            {
+                interpolatedFrameInMemory(zone, frames, framePosition[k], mode, left[k], right[k]);
+                interpolatedFrameInMemory(zone, frames, framePosition[k + 1], mode, left[k + 1],
+                                          right[k + 1]);
+                continue;
+            }
+            const __m128 low0 = stereoFramesAt(frames + (i0 - 1) * 2);
+            const __m128 high0 = stereoFramesAt(frames + (i0 + 1) * 2);
+            const __m128 low1 = stereoFramesAt(frames + (i1 - 1) * 2);
+            const __m128 high1 = stereoFramesAt(frames + (i1 + 1) * 2);
+            constexpr int upperPairs = _MM_SHUFFLE(3, 2, 3, 2);
+            const FrameLanes value = interpolateValues(
+                FrameLanes{f0, f0, f1, f1}, FrameLanes(_mm_movelh_ps(low0, low1)),
+                FrameLanes(_mm_shuffle_ps(low0, low1, upperPairs)), FrameLanes(_mm_movelh_ps(high0, high1)),
+                FrameLanes(_mm_shuffle_ps(high0, high1, upperPairs)), mode);
+            left[k] = value[0];
+            right[k] = value[1];
+            left[k + 1] = value[2];
+            right[k + 1] = value[3];
+        }
+    }
+#endif
+    for (; k < count; ++k)
+        interpolatedFrameInMemory(zone, frames, framePosition[k], mode, left[k], right[k]);
+}
+
 double rampToward(double gain, double target)
 {
     if (std::fabs(gain - target) < static_cast<double>(gainRampStep))
@@ -328,13 +374,19 @@ int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoice
             break;
         ++produced;
     }
+    if (const std::int16_t* frames = zone->getInt16Samples(); frames != nullptr)
+        framesOfRun(*zone, frames, framePosition, produced, interpolationMode, left, right);
+    else if (const float* floatFrames = zone->getFloatSamples(); floatFrames != nullptr)
+        framesOfRun(*zone, floatFrames, framePosition, produced, interpolationMode, left, right);
+    else
+    {
+        std::fill_n(left, produced, 0.0f); // no memory: silence
+        std::fill_n(right, produced, 0.0f);
+    }
     for (int k = 0; k < produced; ++k)
     {
-        float l = 0.0f;
-        float r = 0.0f;
-        readInMemoryFrameAt(framePosition[k], l, r);
-        l *= envelope[k];
-        r *= envelope[k];
+        const float l = left[k] * envelope[k];
+        const float r = right[k] * envelope[k];
         left[k] = static_cast<float>(l * leftGain[k]);
         right[k] = static_cast<float>(r * rightGain[k]);
     }
