@@ -350,6 +350,28 @@ std::vector<Scenario> scenarios()
         list.push_back(s);
     }
 
+    for (const bool sixteenBit : {true, false})
+    {
+        Scenario s;
+        s.name = "stereo windows across the ends of the sample";
+        s.sixteenBit = sixteenBit;
+        s.build = [](MInstrument& e, PinnedRig& rig)
+        {
+            e.params.interpolationMode = 2;
+            e.updateParams();
+            MGroup* g = rig.group("G");
+            rig.zone(g, 2, 48000, 700, [](MZoneParams& r) { r.highKey = 70; });
+            rig.zone(g, 2, 46000, 900,
+                     [](MZoneParams& r)
+                     {
+                         r.lowKey = 71;
+                         looping(r, 3, 900);
+                     });
+        };
+        s.events = {{0, 0, on, 63, 100}, {0, 9, on, 75, 100}, {1, 200, on, 58, 100}, {4, 0, on, 84, 100}};
+        list.push_back(s);
+    }
+
     {
         Scenario s;
         s.name = "voice stealing";
@@ -382,7 +404,8 @@ TEST(RenderPinnedOutput, EveryScenarioRendersTheSameBits)
         0xbf00a8536ffa6ddull,  0xbf00a8536ffa6ddull,  0x9e9315a4e0058931ull, 0x9e9315a4e0058931ull,
         0x4b169901e4825386ull, 0x5f0c9c682566912aull, 0x11ebc8882c334256ull, 0x8281dfab8f750d82ull,
         0x11497228ccd85cb9ull, 0x3b65f9802208e405ull, 0x29bf9f5b2aa33e2ull,  0xec9c409218b0b3a4ull,
-        0xc44245f96508587eull, 0x2ab8578f9495ab53ull, 0x67614a8716705dddull,
+        0xc44245f96508587eull, 0x2ab8578f9495ab53ull, 0xe667fcc9fe72742bull, 0xe667fcc9fe72742bull,
+        0x67614a8716705dddull,
     };
     const auto list = scenarios();
     ASSERT_EQ(list.size(), expected.size());
