@@ -173,9 +173,31 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
                 const int produced = voice->renderInMemoryRun(left, right, count, pitch);
                 if (pairs < 1)
                     continue;
+                // Main first, then the aux pair: different channels, so the same sums as sample by
+                // sample. The voice's zone stays the same through a run.
+                float* mainLeft = outputs[0] + i;
+                float* mainRight = outputs[1] + i;
                 for (int k = 0; k < produced; ++k)
-                    mix(*voice, i + k, left[k] * gain[k] * panLeftGain[k],
-                        right[k] * gain[k] * panRightGain[k]);
+                {
+                    left[k] = left[k] * gain[k] * panLeftGain[k];
+                    right[k] = right[k] * gain[k] * panRightGain[k];
+                    mainLeft[k] += left[k];
+                    mainRight[k] += right[k];
+                }
+                const MZone* zone = voice->getZone();
+                const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
+                if (group == nullptr)
+                    continue;
+                for (int k = 0; k < produced; ++k)
+                {
+                    const std::int32_t bus = relaxedLoad(group->params.outputBus);
+                    if (bus >= 1 && bus < pairs)
+                    {
+                        const std::size_t first = 2 * static_cast<std::size_t>(bus);
+                        outputs[first][i + k] += left[k];
+                        outputs[first + 1][i + k] += right[k];
+                    }
+                }
             }
             for (int k = 0; k < count; ++k)
                 finishSample(i + k);
