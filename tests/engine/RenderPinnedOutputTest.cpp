@@ -3,6 +3,7 @@
 // single bit of Main or an aux pair fails here; a deliberate change of the sound updates the table.
 
 #include "PlayingFixture.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,7 +127,12 @@ public:
             for (const MidiAt& e : events)
                 if (e.block == b)
                     engine->queueMidiMessage(e.status, e.data1, e.data2, e.offset);
-            engine->render(pointers.data(), channelCount, blockSize);
+            {
+                // The render allocates nothing, whichever voice features play.
+                test_support::ScopedAllocationCounter counter;
+                engine->render(pointers.data(), channelCount, blockSize);
+                EXPECT_EQ(counter.allocations(), 0) << "block " << b;
+            }
             for (std::size_t c = 0; c < channels.size(); ++c)
                 for (const float value : channels[c])
                 {
