@@ -440,12 +440,16 @@ int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoice
     double next = position + rate;
     if (relaxedLoad(z.loopMode) == loopingMode)
     {
-        const auto loopStart = static_cast<double>(z.loopStart);
+        // The loop start matters only once the end is reached. A rate above the loop length needs
+        // more than one wrap.
         const auto loopEnd = static_cast<double>(z.loopEnd);
-        // A rate above the loop length needs more than one wrap.
-        if (loopEnd > loopStart)
-            while (next >= loopEnd)
-                next = loopStart + (next - loopEnd);
+        if (next >= loopEnd)
+        {
+            const auto loopStart = static_cast<double>(z.loopStart);
+            if (loopEnd > loopStart)
+                while (next >= loopEnd)
+                    next = loopStart + (next - loopEnd);
+        }
     }
     position = next;
     if (next >= static_cast<double>(z.end))
