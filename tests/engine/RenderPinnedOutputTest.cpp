@@ -21,11 +21,12 @@ constexpr int channelCount = 6; // Main and aux pairs 1 and 2
 // Interleaved 16-bit frames of two different sines (stereo) or one (mono).
 std::vector<std::int32_t> testSamples(int frames, int channels)
 {
-    const auto leftSine = sineSamples(frames, 97.3, 15000.0);
+    auto leftSine = sineSamples(frames, 97.3, 15000.0);
     if (channels == 1)
         return leftSine;
     const auto rightSine = sineSamples(frames, 61.7, 12000.0);
     std::vector<std::int32_t> interleaved;
+    interleaved.reserve(2 * leftSine.size());
     for (int i = 0; i < frames; ++i)
     {
         interleaved.push_back(leftSine[static_cast<std::size_t>(i)]);
@@ -119,6 +120,7 @@ public:
         std::vector<bool> sounding(channelCount, false);
         std::vector<std::vector<float>> channels(channelCount, std::vector<float>(blockSize));
         std::vector<float*> pointers;
+        pointers.reserve(channels.size());
         for (auto& c : channels)
             pointers.push_back(c.data());
         std::uint64_t hash = 14695981039346656037ull; // FNV-1a over the bit patterns
