@@ -1,5 +1,6 @@
-// The per-sample render loop: events, smoothing, the instrument LFO, the voices, the master filter
-// and effects on Main, clipping.
+// The render loop: events, smoothing, the instrument LFO, the voices, the master filter and effects
+// on Main, clipping, sample by sample; between events an in-memory pool renders its voices in runs of
+// samples with the same results.
 
 #include "engine/EngineMaths.h"
 #include "engine/MGroup.h"
