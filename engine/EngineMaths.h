@@ -22,8 +22,11 @@ void fillPitchAndGainTables();
 // Any thread. Value at fraction x (0..1) between y0 and y1 from the four frames around it: 0 linear,
 // 1 4-point Catmull-Rom, 2 the 4-point third-order "optimal" polynomial for 2x-oversampled data; any
 // other mode gives 0. Mode 2 does not pass through y0 at x = 0, so a caller at a whole frame position
-// reads the frame itself instead of interpolating.
-inline float interpolateSample(float x, float yMinus1, float y0, float y1, float y2, std::int32_t mode)
+// reads the frame itself instead of interpolating. `Value` is float or a vector of floats (several
+// channels or frames at once, each lane through exactly the operations of the float form); `Fraction`
+// is float or a vector of the same lanes.
+template <typename Value, typename Fraction>
+inline Value interpolateValues(Fraction x, Value yMinus1, Value y0, Value y1, Value y2, std::int32_t mode)
 {
     switch (mode)
     {
@@ -31,28 +34,34 @@ inline float interpolateSample(float x, float yMinus1, float y0, float y1, float
         return (y1 - y0) * x + y0;
     case 1: // Catmull-Rom
     {
-        const float c0 = y0;
-        const float c1 = (y1 - yMinus1) / 2.0f;
-        const float c2 = yMinus1 - 2.5f * y0 + 2.0f * y1 - y2 / 2.0f;
-        const float c3 = 1.5f * (y0 - y1) + (y2 - yMinus1) / 2.0f;
+        const Value c0 = y0;
+        const Value c1 = (y1 - yMinus1) / 2.0f;
+        const Value c2 = yMinus1 - 2.5f * y0 + 2.0f * y1 - y2 / 2.0f;
+        const Value c3 = 1.5f * (y0 - y1) + (y2 - yMinus1) / 2.0f;
         return ((c3 * x + c2) * x + c1) * x + c0;
     }
     case 2: // optimal, in the form centred between y0 and y1
     {
-        const float z = x - 0.5f;
-        const float even1 = y0 + y1;
-        const float odd1 = y1 - y0;
-        const float even2 = yMinus1 + y2;
-        const float odd2 = y2 - yMinus1;
-        const float c0 = 0.45868972f * even1 + 0.04131402f * even2;
-        const float c1 = 0.48068026f * odd1 + 0.17577925f * odd2;
-        const float c2 = -0.246185f * even1 + 0.24614027f * even2;
-        const float c3 = -0.36030924f * odd1 + 0.10174986f * odd2;
+        const Fraction z = x - 0.5f;
+        const Value even1 = y0 + y1;
+        const Value odd1 = y1 - y0;
+        const Value even2 = yMinus1 + y2;
+        const Value odd2 = y2 - yMinus1;
+        const Value c0 = 0.45868972f * even1 + 0.04131402f * even2;
+        const Value c1 = 0.48068026f * odd1 + 0.17577925f * odd2;
+        const Value c2 = -0.246185f * even1 + 0.24614027f * even2;
+        const Value c3 = -0.36030924f * odd1 + 0.10174986f * odd2;
         return ((c3 * z + c2) * z + c1) * z + c0;
     }
     default:
-        return 0.0f;
+        return Value{};
     }
+}
+
+// Any thread: interpolateValues for one channel.
+inline float interpolateSample(float x, float yMinus1, float y0, float y1, float y2, std::int32_t mode)
+{
+    return interpolateValues(x, yMinus1, y0, y1, y2, mode);
 }
 
 // Any thread, after fillPitchAndGainTables. Within -60..0 dB the table entry of the level cut toward

@@ -1,6 +1,8 @@
-// The per-sample render loop: events, smoothing, the instrument LFO, the voices, the master filter
-// and effects on Main, clipping.
+// The render loop: events, smoothing, the instrument LFO, the voices, the master filter and effects
+// on Main, clipping, sample by sample; between events an in-memory pool renders its voices in runs of
+// samples with the same results.
 
+#include "engine/EngineMaths.h"
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MVoice.h"
@@ -9,12 +11,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <typeinfo>
 
 namespace
 {
 constexpr float smoothingStep = 0.01f;
 constexpr std::int32_t lfoOnVolume = 2;
 constexpr std::int32_t lfoOnPan = 3;
+// Samples an in-memory voice renders at once between two looks at the event queue.
+constexpr int maxVoiceRun = MVoice::maxRunLength;
 
 float smoothToward(float value, float target)
 {
@@ -55,10 +61,15 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
         return;
 
     const int pairs = numChannels / 2;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        processEvents(static_cast<std::uint32_t>(i), i == numSamples - 1);
+    // The pool is either all in-memory voices or all streaming ones; in-memory voices render without
+    // virtual calls.
+    const bool inMemoryPool =
+        std::all_of(voices.begin(), voices.end(),
+                    [](const std::unique_ptr<MVoice>& voice) { return typeid(*voice) == typeid(MVoice); });
 
+    // The engine's own step of one output sample: bend and gain smoothing, the LFO and its target.
+    const auto stepEngine = [this]
+    {
         const float bendTarget = pitchRatioTarget.load(std::memory_order_relaxed);
         const float ratio = relaxedLoad(pitchRatio);
         if (ratio == bendTarget)
@@ -75,34 +86,37 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
 
         lfoValue.store(instrumentLfo.getNextSample(), std::memory_order_relaxed);
         applyLfoTarget();
-
-        const float gain = relaxedLoad(masterGain);
-        for (auto& voice : voices)
+    };
+    const auto pitchContext = [this]
+    {
+        MVoicePitchContext pitch;
+        pitch.pitchRatio = relaxedLoad(pitchRatio);
+        pitch.pitchMoving = isPitchSmoothing() || relaxedLoad(params.lfoDepth) > 0.0f;
+        pitch.lfoOnPitch = relaxedLoad(params.lfoTarget) == 1;
+        if (pitch.lfoOnPitch)
+            pitch.lfoPitchRatio = semitonesToRatio(getLfoModulation());
+        return pitch;
+    };
+    // One voice frame into Main and the voice's group's aux pair.
+    const auto mix = [outputs, pairs](const MVoice& voice, int i, float l, float r)
+    {
+        outputs[0][i] += l;
+        outputs[1][i] += r;
+        const MZone* zone = voice.getZone();
+        const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
+        if (group == nullptr)
+            return;
+        const std::int32_t bus = relaxedLoad(group->params.outputBus);
+        if (bus >= 1 && bus < pairs)
         {
-            // An idle voice without a waiting note would only return false.
-            if (!voice->isActive() && !voice->isQueued())
-                continue;
-            float left = 0.0f;
-            float right = 0.0f;
-            if (!voice->renderNextSample(left, right) || pairs < 1)
-                continue;
-            const float l = left * gain * panLeft.load(std::memory_order_relaxed);
-            const float r = right * gain * panRight.load(std::memory_order_relaxed);
-            outputs[0][i] += l;
-            outputs[1][i] += r;
-            const MZone* zone = voice->getZone();
-            const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
-            if (group == nullptr)
-                continue;
-            const std::int32_t bus = relaxedLoad(group->params.outputBus);
-            if (bus >= 1 && bus < pairs)
-            {
-                const std::size_t first = 2 * static_cast<std::size_t>(bus);
-                outputs[first][i] += l;
-                outputs[first + 1][i] += r;
-            }
+            const std::size_t first = 2 * static_cast<std::size_t>(bus);
+            outputs[first][i] += l;
+            outputs[first + 1][i] += r;
         }
-
+    };
+    // Master filter and effects on Main, then clipping, once every voice is in the sample.
+    const auto finishSample = [this, outputs, pairs](int i)
+    {
         const bool clip = relaxedLoad(params.outputClip) != 0;
         for (int k = 0; k < pairs; ++k)
         {
@@ -124,5 +138,92 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
                 r = std::clamp(r, -1.0f, 1.0f);
             }
         }
+    };
+
+    for (int i = 0; i < numSamples;)
+    {
+        processEvents(static_cast<std::uint32_t>(i), i == numSamples - 1);
+
+        // Once no event waits in this block, nothing but the engine's own step happens between two
+        // samples; without queued notes (which start from inside a voice's step and read the engine
+        // then) every in-memory voice can render a run of samples at once. Each voice adds into the
+        // outputs in pool order, so every output sample sums its voices in the same order.
+        if (inMemoryPool && drainBuffer.empty() &&
+            std::all_of(voices.begin(), voices.end(),
+                        [](const std::unique_ptr<MVoice>& voice) { return voice->canRenderInRuns(); }))
+        {
+            const int count = std::min(numSamples - i, maxVoiceRun);
+            MVoicePitchContext pitch[maxVoiceRun];
+            float gain[maxVoiceRun];
+            float panLeftGain[maxVoiceRun];
+            float panRightGain[maxVoiceRun];
+            for (int k = 0; k < count; ++k)
+            {
+                stepEngine();
+                pitch[k] = pitchContext();
+                gain[k] = relaxedLoad(masterGain);
+                panLeftGain[k] = panLeft.load(std::memory_order_relaxed);
+                panRightGain[k] = panRight.load(std::memory_order_relaxed);
+            }
+            float left[maxVoiceRun];
+            float right[maxVoiceRun];
+            for (auto& voice : voices)
+            {
+                if (!voice->isActive())
+                    continue;
+                const int produced = voice->renderInMemoryRun(left, right, count, pitch);
+                if (pairs < 1)
+                    continue;
+                // Main first, then the aux pair: different channels, so the same sums as sample by
+                // sample. The voice's zone stays the same through a run.
+                float* mainLeft = outputs[0] + i;
+                float* mainRight = outputs[1] + i;
+                for (int k = 0; k < produced; ++k)
+                {
+                    left[k] = left[k] * gain[k] * panLeftGain[k];
+                    right[k] = right[k] * gain[k] * panRightGain[k];
+                    mainLeft[k] += left[k];
+                    mainRight[k] += right[k];
+                }
+                const MZone* zone = voice->getZone();
+                const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
+                if (group == nullptr)
+                    continue;
+                for (int k = 0; k < produced; ++k)
+                {
+                    const std::int32_t bus = relaxedLoad(group->params.outputBus);
+                    if (bus >= 1 && bus < pairs)
+                    {
+                        const std::size_t first = 2 * static_cast<std::size_t>(bus);
+                        outputs[first][i + k] += left[k];
+                        outputs[first + 1][i + k] += right[k];
+                    }
+                }
+            }
+            for (int k = 0; k < count; ++k)
+                finishSample(i + k);
+            i += count;
+            continue;
+        }
+
+        stepEngine();
+        const MVoicePitchContext pitch = inMemoryPool ? pitchContext() : MVoicePitchContext{};
+        const float gain = relaxedLoad(masterGain);
+        for (auto& voice : voices)
+        {
+            // An idle voice without a waiting note would only return false.
+            if (!voice->isActive() && !voice->isQueued())
+                continue;
+            float left = 0.0f;
+            float right = 0.0f;
+            const bool sounding = inMemoryPool ? voice->renderInMemorySample(left, right, pitch)
+                                               : voice->renderNextSample(left, right);
+            if (!sounding || pairs < 1)
+                continue;
+            mix(*voice, i, left * gain * panLeft.load(std::memory_order_relaxed),
+                right * gain * panRight.load(std::memory_order_relaxed));
+        }
+        finishSample(i);
+        ++i;
     }
 }

@@ -7,6 +7,16 @@
 class MInstrument;
 class MZone;
 
+// Engine values that every voice reads while it steps its pitch, read once per output sample for the
+// whole in-memory pool: they do not change while the voices of one sample render.
+struct MVoicePitchContext
+{
+    float pitchRatio = 1.0f;    // the engine's smoothed bend
+    bool pitchMoving = false;   // bend smoothing under way or an LFO depth above 0
+    bool lfoOnPitch = false;    // the LFO targets pitch
+    float lfoPitchRatio = 1.0f; // the LFO's pitch ratio, when it targets pitch
+};
+
 // One voice of the engine's pool: plays one note of one zone. The pool is built up front (see
 // MInstrument::buildVoices) and its voices are reused for every note.
 //
@@ -32,6 +42,21 @@ public:
     // Audio thread: one output frame into left and right (overwritten); false, with the outputs
     // untouched, when the voice is idle. Steps envelope, gains, glide and position.
     virtual bool renderNextSample(float& left, float& right);
+
+    // Audio thread, only for a voice whose dynamic type is MVoice itself (an in-memory pool; never a
+    // streaming voice): the same frame, bit for bit, as renderNextSample, with the frame reads, the
+    // interpolation and the envelope inlined instead of reached through virtual calls.
+    bool renderInMemorySample(float& left, float& right, const MVoicePitchContext& pitch);
+    // Audio thread, as renderInMemorySample, for up to `count` consecutive samples into left[k] and
+    // right[k] with the pitch values of each: the number of samples rendered before the voice fell
+    // idle (those renderInMemorySample would have returned true for). Only for a voice that
+    // canRenderInRuns.
+    int renderInMemoryRun(float* left, float* right, int count, const MVoicePitchContext* pitch);
+    // The longest run renderInMemoryRun renders at once.
+    static constexpr int maxRunLength = 64;
+    // Audio thread: no queued note (which would start from inside a step and read the engine's
+    // values of that moment) and no stream blocks to read.
+    bool canRenderInRuns() const { return !relaxedLoad(queued) && !(isStreaming && streamBufferLength > 0); }
 
     // Any thread.
     MZone* getZone() const { return relaxedLoad(zone); }
@@ -74,6 +99,24 @@ public:
     float getEnvelopeLevel() const { return envelopeLevel; }
     float getGlideRatio() const { return glideRatio; }
     float getVelocityGain() const { return velocityGain; }
+
+private:
+    // The rest of a sample once the frame is read and the envelope stepped: envelope and gains
+    // applied, glide and pitch, position. Returns whether the voice still plays.
+    // With `pitch` null, the pitch values come from the engine.
+    bool applyGainsAndAdvance(float& left, float& right, const MVoicePitchContext* pitch);
+    void updatePitchRate(const MVoicePitchContext& pitch);
+    // The in-memory frame at the voice's position, as getInterpolatedFrame gives it.
+    void readInMemoryFrame(float& left, float& right) const;
+    void readInMemoryFrameAt(double framePosition, float& left, float& right) const;
+    // The position as the frame read takes it.
+    double framePositionNow() const;
+    // Gains ramped toward the zone's volume and pan.
+    void stepGains();
+    // Glide, pitch and position; false when the voice fell idle.
+    bool advance(const MVoicePitchContext* pitch);
+    // The body of updateEnvelope.
+    void stepEnvelope();
 
 protected:
     // The engine of the zone last started, for its settings and smoothed values.
