@@ -84,6 +84,11 @@ void MInstrument::setDefaultParams()
 void MInstrument::clear()
 {
     std::lock_guard<std::mutex> service(serviceMutex);
+    clearHeld();
+}
+
+void MInstrument::clearHeld()
+{
     currentGroup.store(nullptr, std::memory_order_release);
     {
         std::lock_guard<ActiveGroupList> lock(activeGroups);
@@ -95,6 +100,8 @@ void MInstrument::clear()
         group.reset();
     }
     groups.clear();
+
+    instrumentFile.reset();
 
     std::vector<std::uint8_t>().swap(backgroundImage);
     infoText.clear();
@@ -218,6 +225,11 @@ int MInstrument::getCurrentGroupIndex() const
 void MInstrument::buildVoices()
 {
     std::lock_guard<std::mutex> service(serviceMutex);
+    buildVoicesHeld();
+}
+
+void MInstrument::buildVoicesHeld()
+{
     deleteVoicesHeld();
 
     const std::int32_t count = relaxedLoad(params.voiceCount);

@@ -10,6 +10,7 @@
 #include "engine/RelaxedAccess.h"
 #include "engine/ZRKDelegate.h"
 #include "engine/ZRKThreadClient.h"
+#include "platform/Files.h"
 
 #include <atomic>
 #include <cstddef>
@@ -130,6 +131,26 @@ public:
     // Job thread with processing suspended.
     void clearExtraStrings() { extraStrings.clear(); }
 
+    // Job thread with processing suspended (the owner's load job): reads the instrument file at the
+    // UTF-8 `path` into the engine. False when the file does not open (the engine is untouched), is
+    // rejected (the engine is left without groups) or the load is cancelled through
+    // ZRKDelegate::loadProgress. Holds the service lock while groups, zones and voices are rebuilt;
+    // it may block on ZRKDelegate::locateMissingSample. The file of an instrument with embedded
+    // samples stays open, owned by the engine, until the next clear.
+    bool loadInstrument(const std::string& path);
+    // Any thread; touches no engine state. The theme colour of the instrument file at `path` and its
+    // vendor (wantVendor) or name in `text`; 0 and `text` unchanged when the file does not open or
+    // its magic is wrong.
+    static std::uint32_t readInstrumentHeader(const std::string& path, std::string& text, bool wantVendor);
+    // Job thread with processing suspended: takes the requested streaming, sample width, block length
+    // and voice count into the in-use fields, the voice count clamped to 1..256 and the block length
+    // to 1,024..1,920,000 frames.
+    void applyRequestedSettings();
+    // Job thread with processing suspended: while streaming and more than 1,000 sample files are
+    // open process-wide, closes the open files of zones unused for over a second, in group and zone
+    // order, until the excess is gone.
+    void closeIdleSoundFiles();
+
     // Any thread that changed the settings block: recomputes the output gain target, the pan gains,
     // the LFO rate and shape and the master filter design, marks the effects' parameters for the
     // render to take up, then calls ZRKDelegate::parametersChanged.
@@ -239,6 +260,8 @@ public:
     ActiveGroupList activeGroups;
 
 private:
+    friend class InstrumentLoader;
+
     static std::vector<MMidiEvent> makeEventBuffer();
     bool processEvent(const MMidiEvent& event);
     void applyController(std::uint8_t controller, std::uint8_t value);
@@ -249,6 +272,9 @@ private:
     void setDefaultSettingsFields();
     void applyEffectsParameters();
     void deleteVoicesHeld();
+    // The bodies of clear and buildVoices, for callers that hold serviceMutex.
+    void clearHeld();
+    void buildVoicesHeld();
 
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
@@ -291,4 +317,7 @@ private:
 
     // Held while groups, zones or voices are rebuilt; the streaming thread only try-locks it.
     std::mutex serviceMutex;
+    // The file of an instrument with embedded samples, which its zones read; closed by clear after
+    // the zones are gone.
+    platform::FileHandle instrumentFile;
 };

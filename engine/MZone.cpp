@@ -142,14 +142,14 @@ bool MZone::allocateMemory(std::uint64_t frames)
         return false;
     if (uses16Bit)
     {
-        int16Samples.reset(new (std::nothrow) std::int16_t[values]());
+        int16Samples.reset(new (std::nothrow) std::int16_t[values]);
         int16Frames = int16Samples.get();
         if (int16Frames == nullptr)
             return false;
     }
     else
     {
-        floatSamples.reset(new (std::nothrow) float[values]());
+        floatSamples.reset(new (std::nothrow) float[values]);
         floatFrames = floatSamples.get();
         if (floatFrames == nullptr)
             return false;
@@ -185,13 +185,14 @@ bool MZone::loadAll()
     if (soundFile == nullptr || !soundFile->isOpen())
         return false;
     // Samples shorter than two frames are padded with silence, so that every zone has two frames.
-    if (!allocateMemory(std::max<std::uint64_t>(fileFrames, 2)))
+    const std::uint64_t frames = std::max<std::uint64_t>(fileFrames, 2);
+    if (!allocateMemory(frames))
         return false;
     soundFile->seek(0);
     if (uses16Bit)
-        readSamples(*soundFile, int16Samples.get(), fileFrames);
+        fillWhole(int16Samples.get(), frames);
     else
-        readSamples(*soundFile, floatSamples.get(), fileFrames);
+        fillWhole(floatSamples.get(), frames);
     soundFile->close();
     return true;
 }
@@ -200,6 +201,7 @@ bool MZone::preloadHead()
 {
     if (!reopenForReading())
         return false;
+    // streamRead writes every frame of the block.
     if (streamBufferLength < 1 || !allocateMemory(static_cast<std::uint64_t>(streamBufferLength)))
     {
         soundFile->close();
@@ -251,11 +253,13 @@ bool MZone::prepareAfterLoad()
 void MZone::fillPreLoopBuffer()
 {
     preLoopBuffer.reset();
+    preLoopFrames = 0;
     if (params.crossfadeMode <= 0 || params.loopMode < 2)
         return;
     const auto length = static_cast<std::uint64_t>(getCrossfadeLength());
     const auto channels = static_cast<std::uint64_t>(channelCount);
     preLoopBuffer.reset(new (std::nothrow) float[length * channels]());
+    preLoopFrames = preLoopBuffer != nullptr ? length : 0;
     if (preLoopBuffer == nullptr || params.loopStart < length)
         return;
     if (!reopenForReading())
@@ -305,11 +309,24 @@ std::uint64_t MZone::readFrames(Sample* destination, std::uint64_t frames, std::
     return delivered;
 }
 
+template <typename Sample> void MZone::fillWhole(Sample* destination, std::uint64_t frames)
+{
+    readFrames(destination, fileFrames, 0);
+    const auto channels = static_cast<std::uint64_t>(channelCount);
+    std::fill(destination + fileFrames * channels, destination + frames * channels, Sample{});
+}
+
+std::uint64_t MZone::fadeLength() const
+{
+    // The pre-loop buffer's own length, should the record's mode change after the buffer was filled.
+    return preLoopBuffer != nullptr ? preLoopFrames : static_cast<std::uint64_t>(getCrossfadeLength());
+}
+
 template <typename Sample>
 void MZone::crossfadeLoop(Sample* destination, std::uint64_t first, std::uint64_t count)
 {
     const auto channels = static_cast<std::uint64_t>(channelCount);
-    const auto length = static_cast<std::uint64_t>(getCrossfadeLength());
+    const std::uint64_t length = fadeLength();
     count = std::min(count, length);
     const float* preLoop = preLoopBuffer.get();
     for (std::uint64_t i = 0; i < count; ++i)
@@ -367,8 +384,10 @@ template <typename Sample> std::uint64_t MZone::streamBlock(std::uint64_t positi
 
         read(position, first, 0);
         if (crossfading)
-            crossfadeLoop(destination, first - std::min<std::uint64_t>(first, getCrossfadeLength()),
-                          std::min<std::uint64_t>(first, getCrossfadeLength()));
+        {
+            const std::uint64_t fade = std::min(first, fadeLength());
+            crossfadeLoop(destination, first - fade, fade);
+        }
         std::uint64_t written = first;
         if (whole > 0)
         {
@@ -377,7 +396,7 @@ template <typename Sample> std::uint64_t MZone::streamBlock(std::uint64_t positi
             read(loopStart, loopLength, written);
             if (crossfading)
             {
-                const std::uint64_t fade = std::min<std::uint64_t>(loopLength, getCrossfadeLength());
+                const std::uint64_t fade = std::min(loopLength, fadeLength());
                 crossfadeLoop(destination, passStart + loopLength - fade, fade);
             }
             written += loopLength;

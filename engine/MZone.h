@@ -145,6 +145,7 @@ public:
 private:
     bool loadAll();
     bool preloadHead();
+    // Uninitialised memory for `frames` frames: every caller writes all of them.
     bool allocateMemory(std::uint64_t frames);
     void freeMemory();
     void fillPreLoopBuffer();
@@ -152,9 +153,11 @@ private:
     template <typename Sample> std::uint64_t streamBlock(std::uint64_t position, Sample* destination);
     template <typename Sample>
     std::uint64_t readFrames(Sample* destination, std::uint64_t frames, std::uint64_t offsetFrames);
+    template <typename Sample> void fillWhole(Sample* destination, std::uint64_t frames);
     template <typename Sample>
     void crossfadeLoop(Sample* destination, std::uint64_t first, std::uint64_t count);
     void markUsed();
+    std::uint64_t fadeLength() const;
 
     MInstrument& instrument;
     MGroup* group = nullptr;
@@ -182,4 +185,5 @@ private:
     // end fades into; allocated only for streaming zones that loop with a crossfade mode. Null (or
     // a loop that starts too early in the file) fades into silence.
     std::unique_ptr<float[]> preLoopBuffer;
+    std::uint64_t preLoopFrames = 0;
 };
