@@ -19,7 +19,7 @@ public:
     // Job or message thread, while the pool is built.
     MDSVoice() = default;
     // Job or message thread, while the pool is rebuilt or the engine destroyed.
-    ~MDSVoice() override = default;
+    ~MDSVoice() override;
 
     // Job or message thread, while the pool is built: two zero-filled halves sized from the in-use
     // settings (int16 when stream16Bit is nonzero, else float). A length below 1 allocates nothing.
@@ -47,6 +47,14 @@ public:
     // a release past the semaphore's maximum is dropped and served at a later wake-up.
     void requestRefill(int half);
 
+    // Streaming thread, under the voice mutex: serves one pending request, if any, by reading the
+    // requested half (or both, for a note's first request) from the zone, continuing at the next
+    // file position. A voice that never had a zone keeps its requests. True when a request was served.
+    bool serviceStream();
+    // Job thread, with the engine's service lock held, before zones are deleted: the requests of this
+    // voice are dropped, so that no service reads a zone that is gone.
+    void dropPendingRefills();
+
     // Any thread: what the pool was built with.
     std::int32_t getHalfLength() const { return halfLength; }
     bool hasInt16Halves() const { return int16Halves[0] != nullptr; }
@@ -69,5 +77,9 @@ protected:
     std::mutex voiceMutex;
 
 private:
+    // Streaming thread, under the voice mutex.
+    void refillHalf(int half);
+    bool canRefillFrom(const MZone& source) const;
+
     std::int32_t halfLength = 0;
 };
