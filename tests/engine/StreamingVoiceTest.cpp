@@ -26,6 +26,13 @@ struct NotePlayer
     MZone* zone = nullptr;
 };
 
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& samples)
+{
+    std::vector<std::uint32_t> bits(samples.size());
+    std::memcpy(bits.data(), samples.data(), samples.size() * sizeof(float));
+    return bits;
+}
+
 NotePlayer makePlayer(const EngineSettings& settings, const std::filesystem::path& wav, const BitExactCase& c)
 {
     NotePlayer player;
@@ -89,8 +96,7 @@ TEST(StreamingVoice, RendersTheSameBitsAsTheInMemoryVoice)
             const auto expected = render(*reference.engine, block);
             ASSERT_TRUE(waitForRefills(*streamed.engine));
             for (int channel = 0; channel < 2; ++channel)
-                ASSERT_EQ(
-                    0, std::memcmp(actual[channel].data(), expected[channel].data(), block * sizeof(float)))
+                ASSERT_EQ(bitsOf(actual[channel]), bitsOf(expected[channel]))
                     << "channel " << channel << " in the block from sample " << done;
         }
         EXPECT_EQ(allocations, 0);
@@ -289,9 +295,9 @@ TEST_F(StreamingNote, LateRefillsPlayStaleDataAndNeverBlockTheAudioThread)
     for (std::size_t s = 0; s < 1280; ++s)
         ASSERT_EQ(streamed[s], expected[s]) << s;
     for (std::size_t s = 1280; s < 1792; ++s)
-        ASSERT_EQ(streamed[s], expected[s - 2 * blockLength]) << s;
+        ASSERT_EQ(streamed[s], expected[s - std::size_t{2} * blockLength]) << s;
     for (std::size_t s = 1792; s < 1900; ++s)
-        ASSERT_EQ(streamed[s], expected[s - 4 * blockLength]) << s;
+        ASSERT_EQ(streamed[s], expected[s - std::size_t{4} * blockLength]) << s;
 
     // The voice stops; a new note on it finds its mutex held by the refill and stays queued.
     voice->stop();
