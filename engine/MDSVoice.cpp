@@ -29,12 +29,23 @@ void MDSVoice::allocateStreamBuffers(const MInstrument& instrument)
         return;
 
     const auto values = static_cast<std::size_t>(halfLength) * 2;
+    bool complete = true;
     for (int half = 0; half < 2; ++half)
     {
         if (int16)
-            int16Halves[half] = std::make_unique<std::int16_t[]>(values);
+            int16Halves[half].reset(static_cast<std::int16_t*>(std::calloc(values, sizeof(std::int16_t))));
         else
-            floatHalves[half] = std::make_unique<float[]>(values);
+            floatHalves[half].reset(static_cast<float*>(std::calloc(values, sizeof(float))));
+        complete = complete && (int16Halves[half] != nullptr || floatHalves[half] != nullptr);
+    }
+    if (!complete)
+    {
+        // Both halves or none: a refill writes either.
+        for (int half = 0; half < 2; ++half)
+        {
+            floatHalves[half].reset();
+            int16Halves[half].reset();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -22,7 +23,8 @@ public:
     ~MDSVoice() override;
 
     // Job or message thread, while the pool is built: two zero-filled halves sized from the in-use
-    // settings (int16 when stream16Bit is nonzero, else float). A length below 1 allocates nothing.
+    // settings (int16 when stream16Bit is nonzero, else float). A length below 1, or memory that
+    // cannot be had, leaves the voice without halves (it then plays silence after the head).
     void allocateStreamBuffers(const MInstrument& instrument);
 
     // Audio thread. A fresh note primes the stream under the voice mutex: the head plays at once and
@@ -70,8 +72,13 @@ protected:
     double streamPosition = 0.0;
     std::uint64_t nextFilePosition = 0;
     std::int32_t currentHalf = -1;
-    std::unique_ptr<float[]> floatHalves[2];
-    std::unique_ptr<std::int16_t[]> int16Halves[2];
+    // Zeroed by calloc: fresh pages cost nothing until a refill writes them.
+    struct FreeMemory
+    {
+        void operator()(void* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<float[], FreeMemory> floatHalves[2];
+    std::unique_ptr<std::int16_t[], FreeMemory> int16Halves[2];
     std::atomic<std::int32_t> pendingRefills{0};
     std::atomic<std::int32_t> requestedHalf{-1};
     std::mutex voiceMutex;
