@@ -24,7 +24,8 @@ public:
 
     // Job or message thread, while the pool is built: two zero-filled halves sized from the in-use
     // settings (int16 when stream16Bit is nonzero, else float). A length below 1, or memory that
-    // cannot be had, leaves the voice without halves (it then plays silence after the head).
+    // cannot be had, leaves the voice without halves (it then plays silence after the head). A zone
+    // whose block length or sample type differs from the halves is never read into them.
     void allocateStreamBuffers(const MInstrument& instrument);
 
     // Audio thread. A fresh note primes the stream under the voice mutex: the head plays at once and
@@ -41,6 +42,8 @@ public:
 
     // Any thread, for tests: the mutex the streaming thread holds while it serves this voice.
     std::mutex& getVoiceMutex() { return voiceMutex; }
+    // Audio thread, or a test between renders once getPendingRefills() has shown 0 (the stream
+    // position and half are the audio thread's; the next file position is the service's).
     double getStreamPosition() const { return streamPosition; }
     std::int32_t getCurrentHalf() const { return currentHalf; }
     std::uint64_t getNextFilePosition() const { return nextFilePosition; }
@@ -64,7 +67,8 @@ public:
     const std::int16_t* getInt16Half(int half) const { return int16Halves[half & 1].get(); }
     const float* getFloatHalf(int half) const { return floatHalves[half & 1].get(); }
 
-    // Streaming thread: refills pending since the last service.
+    // Any thread: requests posted and not yet served (an acquire: a 0 makes every served refill
+    // visible), and the half last requested.
     int getPendingRefills() const { return pendingRefills.load(std::memory_order_acquire); }
     int getRequestedHalf() const { return requestedHalf.load(std::memory_order_acquire); }
 
