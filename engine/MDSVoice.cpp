@@ -5,7 +5,15 @@
 #include "engine/RelaxedAccess.h"
 #include "engine/StreamingThread.h"
 
+#include <chrono>
 #include <cmath>
+
+MDSVoice::~MDSVoice()
+{
+    // Requests never served leave the module's counters with the voice.
+    if (const std::int32_t dropped = pendingRefills.load(std::memory_order_acquire); dropped > 0)
+        countDiscardedRefills(static_cast<std::uint64_t>(dropped));
+}
 
 void MDSVoice::allocateStreamBuffers(const MInstrument& instrument)
 {
@@ -21,20 +29,100 @@ void MDSVoice::allocateStreamBuffers(const MInstrument& instrument)
         return;
 
     const auto values = static_cast<std::size_t>(halfLength) * 2;
+    bool complete = true;
     for (int half = 0; half < 2; ++half)
     {
         if (int16)
-            int16Halves[half] = std::make_unique<std::int16_t[]>(values);
+            int16Halves[half].reset(static_cast<std::int16_t*>(std::calloc(values, sizeof(std::int16_t))));
         else
-            floatHalves[half] = std::make_unique<float[]>(values);
+            floatHalves[half].reset(static_cast<float*>(std::calloc(values, sizeof(float))));
+        complete = complete && (int16Halves[half] != nullptr || floatHalves[half] != nullptr);
+    }
+    if (!complete)
+    {
+        // Both halves or none: a refill writes either.
+        for (int half = 0; half < 2; ++half)
+        {
+            floatHalves[half].reset();
+            int16Halves[half].reset();
+        }
     }
 }
 
 void MDSVoice::requestRefill(int half)
 {
-    pendingRefills.fetch_add(1, std::memory_order_acq_rel);
+    // The half is published before the count, so a service that sees the request reads its half.
     requestedHalf.store(half, std::memory_order_release);
+    countRefillRequest();
+    pendingRefills.fetch_add(1, std::memory_order_acq_rel);
     signalStreamThread();
+}
+
+bool MDSVoice::canRefillFrom(const MZone& source) const
+{
+    // A zone built with other stream settings than the pool would write past the halves.
+    if (!source.isStreamingZone() || source.getStreamBufferLength() != halfLength)
+        return false;
+    return source.uses16BitSamples() ? hasInt16Halves() : hasFloatHalves();
+}
+
+void MDSVoice::refillHalf(int half)
+{
+    MZone* source = relaxedLoad(zone);
+    if (int16Halves[half] != nullptr)
+        nextFilePosition = source->streamRead(nextFilePosition, int16Halves[half].get());
+    else
+        nextFilePosition = source->streamRead(nextFilePosition, floatHalves[half].get());
+}
+
+bool MDSVoice::serviceStream()
+{
+    std::lock_guard<std::mutex> lock(voiceMutex);
+    if (pendingRefills.load(std::memory_order_acquire) <= 0)
+        return false;
+    const MZone* source = relaxedLoad(zone);
+    if (source == nullptr)
+        return false;
+
+    RefillObserver* observer = getRefillObserver();
+    std::chrono::steady_clock::time_point started;
+    if (observer != nullptr)
+    {
+        observer->refillStarting(*this);
+        started = std::chrono::steady_clock::now();
+    }
+    if (canRefillFrom(*source))
+    {
+        const std::int32_t half = requestedHalf.load(std::memory_order_acquire);
+        if (half < 0)
+        {
+            refillHalf(0);
+            refillHalf(1);
+        }
+        else
+        {
+            refillHalf(half & 1);
+        }
+    }
+    if (observer != nullptr)
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        observer->refillFinished(*this,
+                                 static_cast<std::uint64_t>(
+                                     std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
+    }
+    // Release: the voice's acquire of the count makes the refilled half visible to it.
+    pendingRefills.fetch_sub(1, std::memory_order_acq_rel);
+    countRefillService();
+    return true;
+}
+
+void MDSVoice::dropPendingRefills()
+{
+    std::lock_guard<std::mutex> lock(voiceMutex);
+    const std::int32_t dropped = pendingRefills.exchange(0, std::memory_order_acq_rel);
+    if (dropped > 0)
+        countDiscardedRefills(static_cast<std::uint64_t>(dropped));
 }
 
 bool MDSVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t velocity, std::uint8_t tag)
@@ -54,7 +142,9 @@ bool MDSVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t velo
 
     const MInstrument& engine = newZone->getInstrument();
     const std::int32_t length = relaxedLoad(engine.params.streamBufferLength);
-    pendingRefills.store(0, std::memory_order_relaxed);
+    // Requests of the previous note that were never served are void now.
+    if (const std::int32_t dropped = pendingRefills.exchange(0, std::memory_order_acq_rel); dropped > 0)
+        countDiscardedRefills(static_cast<std::uint64_t>(dropped));
     streamPosition = 0.0;
     currentHalf = -1;
     const MZoneParams& z = newZone->params;
@@ -64,6 +154,7 @@ bool MDSVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t velo
     // The refill service reads the zone: it is set before the request is posted.
     relaxedStore(zone, newZone);
     requestedHalf.store(-1, std::memory_order_relaxed);
+    countRefillRequest();
     pendingRefills.store(1, std::memory_order_release);
     signalStreamThread();
     lock.unlock();
@@ -108,6 +199,10 @@ void MDSVoice::getInterpolatedFrame(double /*framePosition*/, float& left, float
         if (half != currentHalf)
         {
             getFrame(static_cast<std::uint64_t>(length - 1), lastLeft, lastRight, false);
+            // A refill still pending here has not reached the half being entered: it plays what it
+            // holds. The acquire also makes every finished refill visible before its half is read.
+            if (pendingRefills.load(std::memory_order_acquire) > 0)
+                countLateHalf();
             if (currentHalf != -1)
                 requestRefill(currentHalf);
             currentHalf = half;
@@ -119,7 +214,11 @@ void MDSVoice::getFrame(std::uint64_t index, float& left, float& right, bool fro
 {
     std::int32_t half = currentHalf;
     if (fromNextHalf)
+    {
         half = half == 0 ? 1 : 0;
+        // The next half's first frames are read before the voice enters it: see its refill first.
+        (void)pendingRefills.load(std::memory_order_acquire);
+    }
     if (half < 0)
     {
         zone->getFrame(index, left, right);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -19,10 +20,12 @@ public:
     // Job or message thread, while the pool is built.
     MDSVoice() = default;
     // Job or message thread, while the pool is rebuilt or the engine destroyed.
-    ~MDSVoice() override = default;
+    ~MDSVoice() override;
 
     // Job or message thread, while the pool is built: two zero-filled halves sized from the in-use
-    // settings (int16 when stream16Bit is nonzero, else float). A length below 1 allocates nothing.
+    // settings (int16 when stream16Bit is nonzero, else float). A length below 1, or memory that
+    // cannot be had, leaves the voice without halves (it then plays silence after the head). A zone
+    // whose block length or sample type differs from the halves is never read into them.
     void allocateStreamBuffers(const MInstrument& instrument);
 
     // Audio thread. A fresh note primes the stream under the voice mutex: the head plays at once and
@@ -39,6 +42,8 @@ public:
 
     // Any thread, for tests: the mutex the streaming thread holds while it serves this voice.
     std::mutex& getVoiceMutex() { return voiceMutex; }
+    // Audio thread, or a test between renders once getPendingRefills() has shown 0 (the stream
+    // position and half are the audio thread's; the next file position is the service's).
     double getStreamPosition() const { return streamPosition; }
     std::int32_t getCurrentHalf() const { return currentHalf; }
     std::uint64_t getNextFilePosition() const { return nextFilePosition; }
@@ -47,6 +52,14 @@ public:
     // a release past the semaphore's maximum is dropped and served at a later wake-up.
     void requestRefill(int half);
 
+    // Streaming thread, under the voice mutex: serves one pending request, if any, by reading the
+    // requested half (or both, for a note's first request) from the zone, continuing at the next
+    // file position. A voice that never had a zone keeps its requests. True when a request was served.
+    bool serviceStream();
+    // Job thread, with the engine's service lock held, before zones are deleted: the requests of this
+    // voice are dropped, so that no service reads a zone that is gone.
+    void dropPendingRefills();
+
     // Any thread: what the pool was built with.
     std::int32_t getHalfLength() const { return halfLength; }
     bool hasInt16Halves() const { return int16Halves[0] != nullptr; }
@@ -54,7 +67,8 @@ public:
     const std::int16_t* getInt16Half(int half) const { return int16Halves[half & 1].get(); }
     const float* getFloatHalf(int half) const { return floatHalves[half & 1].get(); }
 
-    // Streaming thread: refills pending since the last service.
+    // Any thread: requests posted and not yet served (an acquire: a 0 makes every served refill
+    // visible), and the half last requested.
     int getPendingRefills() const { return pendingRefills.load(std::memory_order_acquire); }
     int getRequestedHalf() const { return requestedHalf.load(std::memory_order_acquire); }
 
@@ -62,12 +76,21 @@ protected:
     double streamPosition = 0.0;
     std::uint64_t nextFilePosition = 0;
     std::int32_t currentHalf = -1;
-    std::unique_ptr<float[]> floatHalves[2];
-    std::unique_ptr<std::int16_t[]> int16Halves[2];
+    // Zeroed by calloc: fresh pages cost nothing until a refill writes them.
+    struct FreeMemory
+    {
+        void operator()(void* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<float[], FreeMemory> floatHalves[2];
+    std::unique_ptr<std::int16_t[], FreeMemory> int16Halves[2];
     std::atomic<std::int32_t> pendingRefills{0};
     std::atomic<std::int32_t> requestedHalf{-1};
     std::mutex voiceMutex;
 
 private:
+    // Streaming thread, under the voice mutex.
+    void refillHalf(int half);
+    bool canRefillFrom(const MZone& source) const;
+
     std::int32_t halfLength = 0;
 };

@@ -94,6 +94,10 @@ void MInstrument::clearHeld()
         std::lock_guard<ActiveGroupList> lock(activeGroups);
         activeGroups.clear();
     }
+    // No refill may read a zone once it is gone.
+    for (auto& voice : voices)
+        if (auto* streaming = dynamic_cast<MDSVoice*>(voice.get()); streaming != nullptr)
+            streaming->dropPendingRefills();
     for (auto& group : groups)
     {
         group->deleteZones();
@@ -427,5 +431,11 @@ void MInstrument::threadCallback()
     std::unique_lock<std::mutex> service(serviceMutex, std::try_to_lock);
     if (!service.owns_lock())
         return;
-    // Refills of the streaming voices are served here once zones can read their samples from disk.
+    if (relaxedLoad(params.streamingEnabled) == 0)
+        return;
+    // Pending requests are served whether or not the voice still plays: a voice that stopped and
+    // started again has a fresh request for its new zone.
+    for (auto& voice : voices)
+        if (auto* streaming = dynamic_cast<MDSVoice*>(voice.get()); streaming != nullptr)
+            streaming->serviceStream();
 }

@@ -1,6 +1,7 @@
 #include "engine/StreamingThread.h"
 
 #include "engine/EngineMaths.h"
+#include "engine/SoundFileConversionBuffer.h"
 #include "platform/CountingSemaphore.h"
 #include "platform/RandomGenerator.h"
 
@@ -30,6 +31,12 @@ struct StreamingState
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> running{false};
     std::atomic<std::uint64_t> startCount{0};
+
+    std::atomic<std::uint64_t> requests{0};
+    std::atomic<std::uint64_t> services{0};
+    std::atomic<std::uint64_t> discarded{0};
+    std::atomic<std::uint64_t> lateHalves{0};
+    std::atomic<RefillObserver*> observer{nullptr};
 };
 
 StreamingState& state()
@@ -42,6 +49,8 @@ StreamingState& state()
 void streamThreadProc(platform::CountingSemaphore* semaphore)
 {
     auto& s = state();
+    // The thread's own conversion area, so that the first refill does not allocate it.
+    sound_file::conversionBufferForThisThread();
     while (!s.stopRequested.load(std::memory_order_acquire))
     {
         semaphore->wait();
@@ -132,4 +141,46 @@ int getEngineInstanceCount()
 std::uint64_t getStreamThreadStartCount()
 {
     return state().startCount.load(std::memory_order_acquire);
+}
+
+StreamingCounters getStreamingCounters()
+{
+    auto& s = state();
+    StreamingCounters counters;
+    // Services and discards first: a request is always counted before its service.
+    counters.services = s.services.load(std::memory_order_acquire);
+    counters.discarded = s.discarded.load(std::memory_order_acquire);
+    counters.lateHalves = s.lateHalves.load(std::memory_order_relaxed);
+    counters.requests = s.requests.load(std::memory_order_acquire);
+    return counters;
+}
+
+void countRefillRequest()
+{
+    state().requests.fetch_add(1, std::memory_order_release);
+}
+
+void countRefillService()
+{
+    state().services.fetch_add(1, std::memory_order_release);
+}
+
+void countDiscardedRefills(std::uint64_t count)
+{
+    state().discarded.fetch_add(count, std::memory_order_release);
+}
+
+void countLateHalf()
+{
+    state().lateHalves.fetch_add(1, std::memory_order_relaxed);
+}
+
+void setRefillObserver(RefillObserver* observer)
+{
+    state().observer.store(observer, std::memory_order_release);
+}
+
+RefillObserver* getRefillObserver()
+{
+    return state().observer.load(std::memory_order_acquire);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class MDSVoice;
+
 // The streaming thread: one per loaded module, shared by every engine instance of it. The first
 // engine starts it, the last stops it (stop flag, one wake-up, join; it is never killed), and a new
 // first engine starts it again. It sleeps on a counting semaphore (maximum 999 outstanding wake-ups)
@@ -36,3 +38,42 @@ bool signalStreamThread();
 bool isStreamThreadRunning();
 int getEngineInstanceCount();
 std::uint64_t getStreamThreadStartCount();
+
+// Refill figures of the whole module since it was loaded, for tests, benchmarks and diagnostics.
+// Relaxed counters, bumped once per request, per service and per half entered, never per sample.
+struct StreamingCounters
+{
+    std::uint64_t requests = 0;   // refills posted (a note start's request for both halves counts once)
+    std::uint64_t services = 0;   // requests served by the streaming thread
+    std::uint64_t discarded = 0;  // requests still pending when a fresh note restarted their voice
+    std::uint64_t lateHalves = 0; // halves a voice entered while a refill of its was still pending
+
+    // Requests neither served nor discarded yet.
+    std::uint64_t pending() const { return requests - services - discarded; }
+};
+
+// Any thread.
+StreamingCounters getStreamingCounters();
+
+// Audio thread (requests, late halves, discarded) or streaming thread (services): one more of each.
+void countRefillRequest();
+void countRefillService();
+void countDiscardedRefills(std::uint64_t count);
+void countLateHalf();
+
+// Told about every service of a voice's refill; for tests (hold a refill back to starve a voice) and
+// benchmarks (time the refills). Both calls come on the streaming thread, around the disk reads,
+// while the voice's mutex is held.
+class RefillObserver
+{
+public:
+    virtual ~RefillObserver() = default;
+    virtual void refillStarting(const MDSVoice& /*voice*/) {}
+    virtual void refillFinished(const MDSVoice& /*voice*/, std::uint64_t /*nanoseconds*/) {}
+};
+
+// Any thread; null removes it. The caller keeps the observer alive until it has been removed and the
+// streaming thread is idle or stopped.
+void setRefillObserver(RefillObserver* observer);
+// Streaming thread.
+RefillObserver* getRefillObserver();

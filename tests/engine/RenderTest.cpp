@@ -5,6 +5,7 @@
 #include "tests/support/AllocationCounter.h"
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <thread>
 
@@ -298,7 +299,10 @@ TEST(StreamingVoice, FreshNoteWaitsForARunningRefillWithoutBlocking)
     EXPECT_TRUE(voice->isActive());
     EXPECT_EQ(firstNonZero(left), 0);
     EXPECT_EQ(voice->getCurrentHalf(), -1); // still in the head
-    EXPECT_EQ(voice->getNextFilePosition(), 1024u);
+    // The note's first request fills both halves, from the frame after the head on.
+    for (int wait = 0; wait < 30000 && voice->getPendingRefills() > 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(voice->getNextFilePosition(), 3u * 1024u);
     EXPECT_EQ(left[5], 0.5f);
 }
 
