@@ -3,6 +3,8 @@
 #include "effects/fftconvolver.h"
 #include "resources/CabinetImpulse.h"
 
+#include "tests/support/RandomSignal.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -13,12 +15,7 @@ namespace
 
 std::vector<float> noise(std::size_t n)
 {
-    std::mt19937 generator(2);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(generator);
-    return x;
+    return test_support::randomSignal(n, 2);
 }
 
 void improvConvPerSample(benchmark::State& state)

@@ -1,6 +1,8 @@
 // R4Fft against FFTW's double real transforms of the same size, forward and round trip.
 #include "effects/audiofft.h"
 
+#include "tests/support/RandomSignal.h"
+
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -12,12 +14,7 @@ namespace
 
 std::vector<float> noise(std::size_t n)
 {
-    std::mt19937 generator(1);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = d(generator);
-    return x;
+    return test_support::randomSignal(n, 1);
 }
 
 void r4FftForward(benchmark::State& state)

@@ -250,22 +250,10 @@ bool MWaveFile::open(const std::string& path, std::FILE* /*container*/, std::int
         return false;
     filePath = path;
 
-    Layout layout;
-    if (!parseLayout(candidate.get(), layout))
+    Layout parsed;
+    if (!parseLayout(candidate.get(), parsed))
         return false;
-
-    dataOffset = layout.dataOffset;
-    sampleRate = layout.sampleRate;
-    numChannels = layout.numChannels;
-    unityNotePresent = layout.hasUnityNote;
-    loopPresent = layout.hasLoop;
-    bytesPerSample = layout.bytesPerSample;
-    loopStart = layout.loopStart;
-    loopEnd = layout.loopEnd;
-    blockAlign = layout.blockAlign;
-    riffSize = layout.riffSize;
-    numFrames = layout.numFrames;
-    unityNote = layout.unityNote;
+    layout = parsed;
 
     file = std::move(candidate);
     opened = true;
@@ -293,8 +281,8 @@ void MWaveFile::seek(std::uint64_t frame)
     if (!opened)
         return;
     std::uint64_t offset = 0;
-    if (__builtin_mul_overflow(frame, blockAlign, &offset) ||
-        __builtin_add_overflow(offset, static_cast<std::uint64_t>(dataOffset), &offset) ||
+    if (__builtin_mul_overflow(frame, layout.blockAlign, &offset) ||
+        __builtin_add_overflow(offset, static_cast<std::uint64_t>(layout.dataOffset), &offset) ||
         offset > static_cast<std::uint64_t>(INT64_MAX))
     {
         platform::seekFile(file.get(), 0, SEEK_END); // nothing left to read
@@ -314,13 +302,13 @@ std::uint64_t MWaveFile::readThroughConversionBuffer(Sample* destination, std::u
     auto* buffer = static_cast<std::uint8_t*>(sound_file::conversionBufferForThisThread());
     if (buffer == nullptr)
         return 0;
-    const std::uint64_t framesPerChunk = sound_file::conversionBufferBytes / blockAlign;
+    const std::uint64_t framesPerChunk = sound_file::conversionBufferBytes / layout.blockAlign;
     std::uint64_t done = 0;
     while (done < frames)
     {
         const std::uint64_t wanted = std::min(frames - done, framesPerChunk);
-        const std::size_t delivered = std::fread(buffer, blockAlign, wanted, file.get());
-        convert(buffer, destination + done * numChannels, delivered * numChannels);
+        const std::size_t delivered = std::fread(buffer, layout.blockAlign, wanted, file.get());
+        convert(buffer, destination + done * layout.numChannels, delivered * layout.numChannels);
         done += delivered;
         if (delivered < wanted)
             break;
@@ -332,23 +320,23 @@ std::uint64_t MWaveFile::readInt16(std::int16_t* destination, std::uint64_t fram
 {
     if (!opened || destination == nullptr)
         return 0;
-    if (bytesPerSample == 2)
+    if (layout.bytesPerSample == 2)
     {
         // Native samples go straight into the destination, in the same chunks.
-        const std::uint64_t framesPerChunk = sound_file::conversionBufferBytes / blockAlign;
+        const std::uint64_t framesPerChunk = sound_file::conversionBufferBytes / layout.blockAlign;
         std::uint64_t done = 0;
         while (done < frames)
         {
             const std::uint64_t wanted = std::min(frames - done, framesPerChunk);
             const std::size_t delivered =
-                std::fread(destination + done * numChannels, blockAlign, wanted, file.get());
+                std::fread(destination + done * layout.numChannels, layout.blockAlign, wanted, file.get());
             done += delivered;
             if (delivered < wanted)
                 break;
         }
         return done;
     }
-    const std::int32_t width = bytesPerSample;
+    const std::int32_t width = layout.bytesPerSample;
     return readThroughConversionBuffer(
         destination, frames,
         [width](const std::uint8_t* source, std::int16_t* target, std::size_t values)
@@ -357,7 +345,7 @@ std::uint64_t MWaveFile::readInt16(std::int16_t* destination, std::uint64_t fram
 
 std::uint64_t MWaveFile::readFloat(float* destination, std::uint64_t frames)
 {
-    const std::int32_t width = bytesPerSample;
+    const std::int32_t width = layout.bytesPerSample;
     return readThroughConversionBuffer(destination, frames,
                                        [width](const std::uint8_t* source, float* target, std::size_t values)
                                        { convertValues(source, target, values, width); });

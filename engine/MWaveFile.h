@@ -30,17 +30,17 @@ public:
     void seek(std::uint64_t frame) override;
 
     bool isOpen() const override { return opened; }
-    std::int32_t getSampleRate() const override { return sampleRate; }
-    std::int32_t getNumChannels() const override { return numChannels; }
-    std::uint64_t getNumFrames() const override { return numFrames; }
-    std::uint64_t getByteSize() const override { return riffSize; }
-    std::int32_t getBytesPerSample() const override { return bytesPerSample; }
+    std::int32_t getSampleRate() const override { return layout.sampleRate; }
+    std::int32_t getNumChannels() const override { return layout.numChannels; }
+    std::uint64_t getNumFrames() const override { return layout.numFrames; }
+    std::uint64_t getByteSize() const override { return layout.riffSize; }
+    std::int32_t getBytesPerSample() const override { return layout.bytesPerSample; }
     const std::string& getPath() const override { return filePath; }
-    bool hasUnityNote() const override { return unityNotePresent; }
-    bool hasLoop() const override { return loopPresent; }
-    std::uint64_t getLoopStart() const override { return loopStart; }
-    std::uint64_t getLoopEnd() const override { return loopEnd; }
-    std::uint8_t getUnityNote() const override { return unityNote; }
+    bool hasUnityNote() const override { return layout.hasUnityNote; }
+    bool hasLoop() const override { return layout.hasLoop; }
+    std::uint64_t getLoopStart() const override { return layout.loopStart; }
+    std::uint64_t getLoopEnd() const override { return layout.loopEnd; }
+    std::uint8_t getUnityNote() const override { return layout.unityNote; }
 
     // What the header parse yields; public so that the parse can be done on its own.
     struct Layout
@@ -67,18 +67,7 @@ private:
     std::uint64_t readThroughConversionBuffer(Sample* destination, std::uint64_t frames, Convert convert);
 
     platform::FileHandle file;
-    std::int64_t dataOffset = 0;
-    std::int32_t sampleRate = 44100;
-    std::int32_t numChannels = 2;
     bool opened = false;
-    bool unityNotePresent = false;
-    bool loopPresent = false;
-    std::int32_t bytesPerSample = 0;
-    std::uint64_t loopStart = 0;
-    std::uint64_t loopEnd = 0;
-    std::uint64_t blockAlign = 0;
-    std::uint32_t riffSize = 0;
-    std::uint64_t numFrames = 0;
-    std::uint8_t unityNote = 0;
+    Layout layout; // of the last file opened
     std::string filePath;
 };

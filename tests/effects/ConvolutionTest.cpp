@@ -1,4 +1,5 @@
 #include "effects/fftconvolver.h"
+#include "tests/support/RandomSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@
 namespace
 {
 
-std::vector<float> randomSignal(std::size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> distribution(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = distribution(generator);
-    return x;
-}
+using test_support::randomSignal;
 
 // A decaying random response, like a room or cabinet, so that late partitions are small but present.
 std::vector<float> randomResponse(std::size_t n, unsigned seed)

@@ -2,6 +2,7 @@
 #include "effects/RealDftAvx.h"
 #include "effects/audiofft.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/RandomSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,13 @@
 namespace
 {
 
+using test_support::randomSignal;
+
 struct Spectrum
 {
     std::vector<float> re, im;
     explicit Spectrum(std::size_t n) : re(n / 2 + 1), im(n / 2 + 1) {}
 };
-
-std::vector<float> randomSignal(std::size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> distribution(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = distribution(generator);
-    return x;
-}
 
 // Reference DFT in long double with exact angle reduction.
 void referenceDft(const std::vector<float>& x, std::vector<long double>& re, std::vector<long double>& im)

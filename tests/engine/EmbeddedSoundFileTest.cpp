@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -69,28 +70,11 @@ struct RecordCase
     std::int64_t offset = 100;
 };
 
-Container withFormat(std::int32_t format)
+// The default container with one field of its record changed.
+template <typename Field> Container with(Field Container::*field, std::type_identity_t<Field> value)
 {
     Container c;
-    c.sampleFormat = format;
-    return c;
-}
-Container withChannels(std::int32_t channels)
-{
-    Container c;
-    c.numChannels = channels;
-    return c;
-}
-Container withFrames(std::int64_t frames)
-{
-    Container c;
-    c.numFrames = frames;
-    return c;
-}
-Container withRate(std::int32_t rate)
-{
-    Container c;
-    c.sampleRate = rate;
+    c.*field = value;
     return c;
 }
 Container floatStereo()
@@ -121,20 +105,20 @@ TEST_F(EmbeddedSoundFileTest, OpensOnlyPlayableRecordsThatLieInsideTheFile)
          }(),
          true, 0},
         {"record followed by more data", trailingBytes, true},
-        {"format 0", withFormat(0), false},
-        {"format 3", withFormat(3), false},
-        {"format 8", withFormat(8), false},
-        {"0 channels", withChannels(0), false},
-        {"3 channels", withChannels(3), false},
-        {"negative channels", withChannels(-1), false},
-        {"1 frame", withFrames(1), false},
-        {"0 frames", withFrames(0), false},
-        {"negative frames", withFrames(-4), false},
-        {"frames overflowing 64 bits", withFrames(INT64_MAX), false},
-        {"frames beyond the file", withFrames(5), false},
+        {"format 0", with(&Container::sampleFormat, 0), false},
+        {"format 3", with(&Container::sampleFormat, 3), false},
+        {"format 8", with(&Container::sampleFormat, 8), false},
+        {"0 channels", with(&Container::numChannels, 0), false},
+        {"3 channels", with(&Container::numChannels, 3), false},
+        {"negative channels", with(&Container::numChannels, -1), false},
+        {"1 frame", with(&Container::numFrames, 1), false},
+        {"0 frames", with(&Container::numFrames, 0), false},
+        {"negative frames", with(&Container::numFrames, -4), false},
+        {"frames overflowing 64 bits", with(&Container::numFrames, INT64_MAX), false},
+        {"frames beyond the file", with(&Container::numFrames, 5), false},
         {"data cut by the end of file", cutShort, false},
-        {"rate 0", withRate(0), false},
-        {"negative rate", withRate(-44100), false},
+        {"rate 0", with(&Container::sampleRate, 0), false},
+        {"negative rate", with(&Container::sampleRate, -44100), false},
         {"offset beyond the file", Container{}, false, 1000},
         {"header cut by the end of file", Container{}, false, 100 + 8 + 1},
         {"negative offset", Container{}, false, -1},

@@ -1,8 +1,7 @@
 // Notes played into the built plug-ins by the headless host in a child process. Each test installs its
 // own copy of the plug-in with one instrument in the default instrument folder next to it.
-#include "tests/plugin/HostProcess.h"
+#include "tests/plugin/EndToEndFixture.h"
 
-#include "tests/plugin/UniqueTemporaryFolder.h"
 #include "tests/support/InstrumentFileWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -16,34 +15,12 @@
 namespace
 {
 
-struct PluginBuild
-{
-    const char* format;
-    const char* path;
-};
-
-void PrintTo(const PluginBuild& build, std::ostream* stream)
-{
-    *stream << build.format << " " << build.path;
-}
-
-std::string nameOf(const testing::TestParamInfo<PluginBuild>& info)
-{
-    return info.param.format;
-}
-
-class NotesEndToEnd : public testing::TestWithParam<PluginBuild>
+class NotesEndToEnd : public end_to_end::InstalledPluginTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.createDirectory());
-        const juce::File built(GetParam().path);
-        plugin = installation.getChildFile(built.getFileName());
-        if (built.isDirectory())
-            ASSERT_TRUE(built.copyDirectoryTo(plugin));
-        else
-            ASSERT_TRUE(built.copyFileTo(plugin));
+        ASSERT_NO_FATAL_FAILURE(InstalledPluginTest::SetUp());
 
         // One active group with a constant sample over every key: a note sounds from its first frame.
         test_support::InstrumentFile instrument;
@@ -51,22 +28,15 @@ protected:
         auto& group = instrument.addGroup("Group");
         group.record.active = 1;
         group.addZone("constant", test_support::SampleRecord::mono(std::vector<float>(48000, 0.5f), 48000));
-        const auto folder = installation.getChildFile(plugin.getFileNameWithoutExtension() + ".instruments");
+        const auto folder = defaultInstrumentFolder();
         ASSERT_TRUE(folder.createDirectory());
         instrument.writeTo(folder.getChildFile("constant.zrk").getFullPathName().toStdString());
-    }
-
-    void TearDown() override
-    {
-        home.deleteRecursively();
-        installation.deleteRecursively();
     }
 
     // Renders the note list after the instrument has had time to load on the plug-in's job thread.
     HostRun render(const std::string& notes, int blockSize, bool offline) const
     {
         std::vector<std::string> arguments = {
-            "--plugin",  plugin.getFullPathName().toStdString(),
             "--render",  home.getChildFile("out.wav").getFullPathName().toStdString(),
             "--notes",   notes,
             "--seconds", "0.5",
@@ -75,12 +45,8 @@ protected:
             "--settle",  "1"};
         if (offline)
             arguments.emplace_back("--offline");
-        return runHost(arguments, home.getFullPathName().toStdString());
+        return host(arguments);
     }
-
-    const juce::File home = makeUniqueTemporaryFolder("sampler-e2e-home-");
-    const juce::File installation = makeUniqueTemporaryFolder("sampler-e2e-install-");
-    juce::File plugin;
 };
 
 TEST_P(NotesEndToEnd, ANoteSoundsFromItsSamplePositionInsideTheBlock)
@@ -106,9 +72,6 @@ TEST_P(NotesEndToEnd, ANoteSoundsFromItsSamplePositionInsideTheBlock)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, NotesEndToEnd,
-                         testing::Values(PluginBuild{"VST3", SAMPLER_VST3_BUNDLE},
-                                         PluginBuild{"VST2", SAMPLER_VST2_PLUGIN}),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Builds, NotesEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
 
 } // namespace

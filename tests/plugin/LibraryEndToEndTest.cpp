@@ -1,8 +1,7 @@
 // The instrument library of the built plug-ins, seen by the headless host in a child process. Each test
 // installs its own copy of the plug-in, so that the default instrument folder next to it is the test's.
-#include "tests/plugin/HostProcess.h"
+#include "tests/plugin/EndToEndFixture.h"
 
-#include "tests/plugin/UniqueTemporaryFolder.h"
 #include "tests/support/InstrumentFileWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -14,22 +13,6 @@
 
 namespace
 {
-
-struct PluginBuild
-{
-    const char* format;
-    const char* path;
-};
-
-void PrintTo(const PluginBuild& build, std::ostream* stream)
-{
-    *stream << build.format << " " << build.path;
-}
-
-std::string nameOf(const testing::TestParamInfo<PluginBuild>& info)
-{
-    return info.param.format;
-}
 
 void writeInstrument(const juce::File& file, const std::string& name,
                      const std::vector<std::string>& externalSamples = {})
@@ -49,37 +32,9 @@ void writeInstrument(const juce::File& file, const std::string& name,
     instrument.writeTo(file.getFullPathName().toStdString());
 }
 
-class LibraryEndToEnd : public testing::TestWithParam<PluginBuild>
+class LibraryEndToEnd : public end_to_end::InstalledPluginTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.createDirectory());
-        const juce::File built(GetParam().path);
-        plugin = installation.getChildFile(built.getFileName());
-        if (built.isDirectory())
-            ASSERT_TRUE(built.copyDirectoryTo(plugin));
-        else
-            ASSERT_TRUE(built.copyFileTo(plugin));
-    }
-
-    void TearDown() override
-    {
-        home.deleteRecursively();
-        installation.deleteRecursively();
-    }
-
-    juce::File defaultFolder() const
-    {
-        return installation.getChildFile(plugin.getFileNameWithoutExtension() + ".instruments");
-    }
-
-    HostRun host(std::vector<std::string> arguments) const
-    {
-        arguments.insert(arguments.begin(), {"--plugin", plugin.getFullPathName().toStdString()});
-        return runHost(arguments, home.getFullPathName().toStdString());
-    }
-
     static std::vector<std::string> programs(const HostRun& run)
     {
         std::vector<std::string> names;
@@ -92,7 +47,7 @@ protected:
 
     void storeInstrumentFolder(const juce::File& folder) const
     {
-        const auto settings = home.getChildFile(".config/Vorna Sampler Player/pluginsettings.xml");
+        const auto settings = settingsFile();
         settings.getParentDirectory().createDirectory();
         juce::XmlElement root("PROPERTIES");
         auto* value = root.createNewChildElement("VALUE");
@@ -100,18 +55,14 @@ protected:
         value->setAttribute("val", folder.getFullPathName());
         ASSERT_TRUE(root.writeTo(settings));
     }
-
-    const juce::File home = makeUniqueTemporaryFolder("sampler-e2e-home-");
-    const juce::File installation = makeUniqueTemporaryFolder("sampler-e2e-install-");
-    juce::File plugin;
 };
 
 TEST_P(LibraryEndToEnd, OffersTheDefaultFoldersInstrumentsAsProgramsInNaturalOrder)
 {
-    writeInstrument(defaultFolder().getChildFile("x10.zrk"), "Ten");
-    writeInstrument(defaultFolder().getChildFile("X3.zrk"), "Three");
-    writeInstrument(defaultFolder().getChildFile("a/x2.zrk"), "Two");
-    defaultFolder().getChildFile("broken.zrk").replaceWithText("not an instrument");
+    writeInstrument(defaultInstrumentFolder().getChildFile("x10.zrk"), "Ten");
+    writeInstrument(defaultInstrumentFolder().getChildFile("X3.zrk"), "Three");
+    writeInstrument(defaultInstrumentFolder().getChildFile("a/x2.zrk"), "Two");
+    defaultInstrumentFolder().getChildFile("broken.zrk").replaceWithText("not an instrument");
 
     const auto run = host({"--report"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -121,8 +72,8 @@ TEST_P(LibraryEndToEnd, OffersTheDefaultFoldersInstrumentsAsProgramsInNaturalOrd
 TEST_P(LibraryEndToEnd, UsesTheStoredFolderAndFallsBackToTheDefaultWhenItWasDeleted)
 {
     // Two instruments each: JUCE's VST3 wrapper offers a program list only for more than one program.
-    writeInstrument(defaultFolder().getChildFile("default 1.zrk"), "Default 1");
-    writeInstrument(defaultFolder().getChildFile("default 2.zrk"), "Default 2");
+    writeInstrument(defaultInstrumentFolder().getChildFile("default 1.zrk"), "Default 1");
+    writeInstrument(defaultInstrumentFolder().getChildFile("default 2.zrk"), "Default 2");
     const auto stored = installation.getChildFile("stored");
     writeInstrument(stored.getChildFile("one.zrk"), "Stored 1");
     writeInstrument(stored.getChildFile("two.zrk"), "Stored 2");
@@ -141,16 +92,13 @@ TEST_P(LibraryEndToEnd, UsesTheStoredFolderAndFallsBackToTheDefaultWhenItWasDele
 TEST_P(LibraryEndToEnd, SurvivesCreateDestroyCyclesWithALoadQueuedOrRunning)
 {
     // The first instrument asks for a missing sample; a headless host has no screen for the chooser.
-    writeInstrument(defaultFolder().getChildFile("a.zrk"), "Missing", {"gone.wav", "gone2.wav"});
-    writeInstrument(defaultFolder().getChildFile("b.zrk"), "Embedded");
+    writeInstrument(defaultInstrumentFolder().getChildFile("a.zrk"), "Missing", {"gone.wav", "gone2.wav"});
+    writeInstrument(defaultInstrumentFolder().getChildFile("b.zrk"), "Embedded");
     const auto run = host({"--cycles", "20"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run["cycles"], "20");
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, LibraryEndToEnd,
-                         testing::Values(PluginBuild{"VST3", SAMPLER_VST3_BUNDLE},
-                                         PluginBuild{"VST2", SAMPLER_VST2_PLUGIN}),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Builds, LibraryEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
 
 } // namespace

@@ -1,7 +1,6 @@
 // The built VST3 and VST2 plug-ins, loaded by the headless host in a child process.
-#include "tests/plugin/HostProcess.h"
+#include "tests/plugin/EndToEndFixture.h"
 
-#include "tests/plugin/UniqueTemporaryFolder.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <juce_core/juce_core.h>
@@ -11,43 +10,7 @@
 namespace
 {
 
-struct PluginBuild
-{
-    const char* format;
-    const char* path;
-};
-
-void PrintTo(const PluginBuild& build, std::ostream* stream)
-{
-    *stream << build.format << " " << build.path;
-}
-
-std::string nameOf(const testing::TestParamInfo<PluginBuild>& info)
-{
-    return info.param.format;
-}
-
-class PluginEndToEnd : public testing::TestWithParam<PluginBuild>
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(home.createDirectory()); }
-    void TearDown() override { home.deleteRecursively(); }
-
-    HostRun host(std::vector<std::string> arguments) const
-    {
-        arguments.insert(arguments.begin(), {"--plugin", GetParam().path});
-        return runHost(arguments, home.getFullPathName().toStdString());
-    }
-
-    bool isVst2() const { return std::string(GetParam().format) == "VST2"; }
-
-    juce::File settingsFile() const
-    {
-        return home.getChildFile(".config/Vorna Sampler Player/pluginsettings.xml");
-    }
-
-    const juce::File home = makeUniqueTemporaryFolder("sampler-e2e-home-");
-};
+using PluginEndToEnd = end_to_end::HostedPluginTest;
 
 TEST_P(PluginEndToEnd, ReportsItsIdentity)
 {
@@ -146,10 +109,7 @@ TEST_P(PluginEndToEnd, UsesTheSettingsFileUnderTheConfigFolder)
     EXPECT_FALSE(home.getChildFile("Vorna Sampler Player").exists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, PluginEndToEnd,
-                         testing::Values(PluginBuild{"VST3", SAMPLER_VST3_BUNDLE},
-                                         PluginBuild{"VST2", SAMPLER_VST2_PLUGIN}),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Builds, PluginEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
 
 TEST(PluginEndToEndVst3, RefusesAMonoMainOutput)
 {

@@ -1,8 +1,7 @@
 // Host parameters and the state chunk of the built VST3 and VST2 plug-ins, seen from the headless host
 // in a child process.
-#include "tests/plugin/HostProcess.h"
+#include "tests/plugin/EndToEndFixture.h"
 
-#include "tests/plugin/UniqueTemporaryFolder.h"
 #include "tests/support/InstrumentFileWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -22,22 +21,6 @@ namespace
 {
 
 using Bytes = std::vector<unsigned char>;
-
-struct PluginBuild
-{
-    const char* format;
-    const char* path;
-};
-
-void PrintTo(const PluginBuild& build, std::ostream* stream)
-{
-    *stream << build.format << " " << build.path;
-}
-
-std::string nameOf(const testing::TestParamInfo<PluginBuild>& info)
-{
-    return info.param.format;
-}
 
 Bytes readBytes(const juce::File& file)
 {
@@ -74,19 +57,10 @@ Bytes withPath(const std::string& path, const Bytes& chunk)
     return result;
 }
 
-class PluginStateEndToEnd : public testing::TestWithParam<PluginBuild>
+class PluginStateEndToEnd : public end_to_end::HostedPluginTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(home.createDirectory()); }
-    void TearDown() override { home.deleteRecursively(); }
-
-    HostRun host(std::vector<std::string> arguments) const
-    {
-        arguments.insert(arguments.begin(), {"--plugin", GetParam().path});
-        return runHost(arguments, home.getFullPathName().toStdString());
-    }
-
-    bool isVst2() const { return std::string(GetParam().format) == "VST2"; }
+    PluginStateEndToEnd() : HostedPluginTest("sampler-e2e-state-") {}
 
     // The state a fresh instance saves, after the given parameter settings.
     Bytes savedState(std::vector<std::string> arguments = {}) const
@@ -97,8 +71,6 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         return readBytes(file);
     }
-
-    const juce::File home = makeUniqueTemporaryFolder("sampler-e2e-state-");
 };
 
 TEST_P(PluginStateEndToEnd, ListsTheParametersWithTheirLabelsDefaultsAndGroups)
@@ -364,10 +336,7 @@ TEST_P(PluginStateEndToEnd, RestoreLoadsTheInstrumentAndLaysTheStateOverIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, PluginStateEndToEnd,
-                         testing::Values(PluginBuild{"VST3", SAMPLER_VST3_BUNDLE},
-                                         PluginBuild{"VST2", SAMPLER_VST2_PLUGIN}),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Builds, PluginStateEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
 
 } // namespace
 
