@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Installs the packages, builds the release plug-ins, installs them into ~/.vst3 and ~/.vst, then loads
-# the installed VST3 in the headless host: prints what it reports and renders a short phrase to
-# out/demo.wav.
+# Installs the packages, builds the release plug-ins, installs them into ~/.vst3 and ~/.vst, writes the
+# demo instrument into the VST3's default instrument folder and the demo phrase to out/demo.mid, then
+# loads the installed VST3 in the headless host: prints what it reports, renders the phrase to
+# out/demo.wav and checks that the rendering is not silent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build_dir=build
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target QuiltonZezuduv_VST3 QuiltonZezuduv_VST sampler_host
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSAMPLER_BUILD_PLUGINS=ON \
+    -DSAMPLER_BUILD_TESTS=ON >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" \
+    --target QuiltonZezuduv_VST3 QuiltonZezuduv_VST sampler_host make_demo_instrument wav_level
 
 product="QUILTON Zezuduv v1"
 artefacts="$build_dir/plugin/QuiltonZezuduv_artefacts/Release"
@@ -22,10 +25,16 @@ cp -R "$artefacts/VST3/$product.vst3" "$vst3_dir/"
 cp "$artefacts/VST/$product.so" "$vst2_dir/"
 echo "Installed $vst3_dir/$product.vst3"
 echo "Installed $vst2_dir/$product.so"
+
+# The plug-in looks for instruments next to its own file unless its settings name another folder.
+instrument_dir="$vst3_dir/$product.instruments"
+mkdir -p "$instrument_dir" out
+"$build_dir/tools/demo/make_demo_instrument" "$instrument_dir/Demo.zrk" out/demo.mid
 echo
 
-mkdir -p out
+# --settle gives the plug-in time to load the instrument on its job thread before the first note.
 "$host" --plugin "$vst3_dir/$product.vst3" --report --check-layouts \
-    --render out/demo.wav --notes "C4:100:0:0.5,E4:90,G4:80,C5:110:1.5:1.0" --seconds 3
+    --settle 3 --midi out/demo.mid --seconds 16 --render out/demo.wav
 echo
 echo "Rendered out/demo.wav"
+"$build_dir/tools/demo/wav_level" out/demo.wav -40
