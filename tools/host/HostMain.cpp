@@ -60,7 +60,7 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
     return static_cast<bool>(stream);
 }
 
-// Restores a state, sets parameters, describes them and saves the state, in that order.
+// Restores a state, waits, sets parameters, describes them and saves the state, in that order.
 int runStateAndParameterSteps(const HostOptions& options, HostedPlugin& plugin)
 {
     if (!options.restoreStatePath.empty())
@@ -70,9 +70,9 @@ int runStateAndParameterSteps(const HostOptions& options, HostedPlugin& plugin)
             return fail("cannot read " + options.restoreStatePath);
         plugin.restoreState(chunk);
         std::cout << "state-restored: " << chunk.size() << "\n";
-        if (options.waitSeconds > 0.0)
-            juce::Thread::sleep(static_cast<int>(options.waitSeconds * 1000.0));
     }
+    if (options.waitSeconds > 0.0)
+        juce::Thread::sleep(static_cast<int>(options.waitSeconds * 1000.0));
     if (!options.parameterValues.empty())
     {
         plugin.prepare(options.sampleRate, options.blockSize, options.offline);

@@ -32,7 +32,7 @@ struct HostOptions
     std::vector<std::pair<int, float>> parameterValues; // index, normalised value
     std::string saveStatePath;
     std::string restoreStatePath;
-    double waitSeconds = 0.0; // after a restore, before the steps that follow it
+    double waitSeconds = 0.0; // after creation and any restore, before the steps that follow
 };
 
 // Parses the command line. Returns no options and fills `message` when the line is wrong or help was

@@ -1,0 +1,266 @@
+// Host parameters heard in the output of the built VST3 and VST2 plug-ins: the headless host sets them
+// once the instrument has loaded, renders every output channel, and the test compares the channels'
+// peak levels with those of a render without parameter changes.
+#include "tests/plugin/HostProcess.h"
+
+#include "tests/plugin/UniqueTemporaryFolder.h"
+#include "tests/support/InstrumentFileWriter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct PluginBuild
+{
+    const char* format;
+    const char* path;
+};
+
+void PrintTo(const PluginBuild& build, std::ostream* stream)
+{
+    *stream << build.format << " " << build.path;
+}
+
+std::string nameOf(const testing::TestParamInfo<PluginBuild>& info)
+{
+    return info.param.format;
+}
+
+// The channels of a 32-bit float WAV file as the host writes it (plain or extensible format).
+struct RenderedChannels
+{
+    std::vector<std::vector<float>> channels;
+    std::vector<unsigned char> data; // the data chunk as stored, for bit-exact comparisons
+
+    float peak(std::size_t channel) const
+    {
+        float peak = 0.0f;
+        for (const float value : channels.at(channel))
+            peak = std::max(peak, std::fabs(value));
+        return peak;
+    }
+};
+
+template <typename T> T littleAt(const std::vector<unsigned char>& bytes, std::size_t offset)
+{
+    T value{};
+    if (offset + sizeof value <= bytes.size())
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+bool readFloatWav(const juce::File& file, RenderedChannels& rendered, std::string& error)
+{
+    const auto fail = [&error](const std::string& why)
+    {
+        error = why;
+        return false;
+    };
+    juce::MemoryBlock block;
+    if (!file.loadFileAsData(block))
+        return fail("cannot read " + file.getFullPathName().toStdString());
+    const auto* raw = static_cast<const unsigned char*>(block.getData());
+    const std::vector<unsigned char> bytes(raw, raw + block.getSize());
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(&bytes[8], "WAVE", 4) != 0)
+        return fail("not a WAV file");
+
+    int channelCount = 0;
+    bool isFloat = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const auto size = static_cast<std::size_t>(littleAt<std::uint32_t>(bytes, at + 4));
+        const std::size_t body = at + 8;
+        if (size > bytes.size() - body)
+            return fail("chunk runs past the end of the file");
+        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16)
+        {
+            auto format = littleAt<std::uint16_t>(bytes, body);
+            if (format == 0xFFFE && size >= 26)
+                format = littleAt<std::uint16_t>(bytes, body + 24); // the sub-format's first two bytes
+            channelCount = littleAt<std::uint16_t>(bytes, body + 2);
+            isFloat = format == 3 && littleAt<std::uint16_t>(bytes, body + 14) == 32;
+        }
+        else if (std::memcmp(&bytes[at], "data", 4) == 0)
+        {
+            if (!isFloat || channelCount < 1)
+                return fail("not 32-bit float samples");
+            rendered.data.assign(bytes.begin() + static_cast<long>(body),
+                                 bytes.begin() + static_cast<long>(body + size));
+            const std::size_t frames = size / (4u * static_cast<std::size_t>(channelCount));
+            rendered.channels.assign(static_cast<std::size_t>(channelCount), std::vector<float>(frames));
+            for (std::size_t frame = 0; frame < frames; ++frame)
+                for (std::size_t channel = 0; channel < rendered.channels.size(); ++channel)
+                    rendered.channels[channel][frame] =
+                        littleAt<float>(rendered.data, (frame * rendered.channels.size() + channel) * 4);
+            return true;
+        }
+        at = body + size + (size & 1u);
+    }
+    return fail("no data chunk");
+}
+
+float decibels(float level, float reference)
+{
+    return 20.0f * std::log10(level / reference);
+}
+
+constexpr std::size_t mainLeft = 0;
+constexpr std::size_t mainRight = 1;
+constexpr std::size_t auxOneLeft = 2;
+constexpr std::size_t auxOneRight = 3;
+
+// Host indices of the parameters the cases set.
+constexpr int masterGain = 0;
+constexpr int masterPan = 1;
+constexpr int firstGroupGain = 23;
+constexpr int groupParametersPerGroup = 7;
+
+// The two groups' constant levels: the first group plays on Main and on the first aux pair, the second
+// on Main only.
+constexpr float auxGroupLevel = 0.5f;
+constexpr float mainGroupLevel = 0.25f;
+
+class ParameterOutputEndToEnd : public testing::TestWithParam<PluginBuild>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.createDirectory());
+        const juce::File built(GetParam().path);
+        plugin = installation.getChildFile(built.getFileName());
+        if (built.isDirectory())
+            ASSERT_TRUE(built.copyDirectoryTo(plugin));
+        else
+            ASSERT_TRUE(built.copyFileTo(plugin));
+
+        // Two active groups with a constant sample over every key: a note sounds from its first frame
+        // at a level that depends on nothing but the gains and the pan.
+        test_support::InstrumentFile instrument;
+        instrument.instrumentName = "Two Buses";
+        auto& auxGroup = instrument.addGroup("Aux");
+        auxGroup.record.active = 1;
+        auxGroup.record.outputBus = 1;
+        auxGroup.addZone("aux",
+                         test_support::SampleRecord::mono(std::vector<float>(4800, auxGroupLevel), 48000));
+        auto& mainGroup = instrument.addGroup("Main");
+        mainGroup.record.active = 1;
+        mainGroup.addZone("main",
+                          test_support::SampleRecord::mono(std::vector<float>(4800, mainGroupLevel), 48000));
+        const auto folder = installation.getChildFile(plugin.getFileNameWithoutExtension() + ".instruments");
+        ASSERT_TRUE(folder.createDirectory());
+        instrument.writeTo(folder.getChildFile("two buses.zrk").getFullPathName().toStdString());
+    }
+
+    void TearDown() override
+    {
+        home.deleteRecursively();
+        installation.deleteRecursively();
+    }
+
+    // Renders one note on every output channel after the instrument has loaded and the parameters
+    // (host index and normalised value) have been set.
+    RenderedChannels render(const std::vector<std::pair<int, float>>& parameters) const
+    {
+        const auto wav = home.getChildFile("out.wav");
+        std::vector<std::string> arguments = {"--plugin",
+                                              plugin.getFullPathName().toStdString(),
+                                              "--render",
+                                              wav.getFullPathName().toStdString(),
+                                              "--all-channels",
+                                              "--notes",
+                                              "60:127:0.02:0.05",
+                                              "--seconds",
+                                              "0.08",
+                                              "--rate",
+                                              "48000",
+                                              "--block",
+                                              "256",
+                                              "--wait",
+                                              "1"};
+        for (const auto& [index, value] : parameters)
+            arguments.insert(arguments.end(),
+                             {"--set-parameter", std::to_string(index) + "=" + std::to_string(value)});
+        const auto run = runHost(arguments, home.getFullPathName().toStdString());
+        RenderedChannels rendered;
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        std::string error;
+        EXPECT_TRUE(readFloatWav(wav, rendered, error)) << error;
+        return rendered;
+    }
+
+    const juce::File home = makeUniqueTemporaryFolder("sampler-e2e-paramout-home-");
+    const juce::File installation = makeUniqueTemporaryFolder("sampler-e2e-paramout-install-");
+    juce::File plugin;
+};
+
+TEST_P(ParameterOutputEndToEnd, HostParametersChangeTheLevelsOfTheirOutputs)
+{
+    const auto reference = render({});
+    ASSERT_GE(reference.channels.size(), 4u);
+    const float mainLevel = reference.peak(mainLeft);
+    const float auxLevel = reference.peak(auxOneLeft);
+    ASSERT_GT(mainLevel, 0.1f);
+    ASSERT_GT(auxLevel, 0.1f);
+    EXPECT_EQ(reference.peak(mainRight), mainLevel);
+    EXPECT_EQ(reference.peak(auxOneRight), auxLevel);
+    for (std::size_t channel = 4; channel < reference.channels.size(); ++channel)
+        EXPECT_EQ(reference.peak(channel), 0.0f) << "channel " << channel;
+
+    // Expected peaks per channel in dB against the default render. A group at -30 dB or lower is
+    // silenced outright, so the first group's gain at -60 dB leaves Main with the second group alone.
+    constexpr float silent = -1000.0f;
+    const float mainGroupAlone = decibels(mainGroupLevel, mainGroupLevel + auxGroupLevel);
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, float>> parameters;
+        float expectedDb[4]; // main left, main right, aux 1 left, aux 1 right
+    } cases[] = {
+        {"master gain at its low end (-60 dB)", {{masterGain, 0.0f}}, {-60.0f, -60.0f, -60.0f, -60.0f}},
+        {"master pan hard left", {{masterPan, 0.0f}}, {0.0f, silent, 0.0f, silent}},
+        {"first group's gain at -60 dB",
+         {{firstGroupGain, 0.0f}},
+         {mainGroupAlone, mainGroupAlone, silent, silent}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto changed = render(c.parameters);
+        ASSERT_EQ(changed.channels.size(), reference.channels.size());
+        for (const std::size_t channel : {mainLeft, mainRight, auxOneLeft, auxOneRight})
+        {
+            const float peak = changed.peak(channel);
+            const float expectedDb = c.expectedDb[channel];
+            const float level = channel < auxOneLeft ? mainLevel : auxLevel;
+            if (expectedDb == silent)
+                EXPECT_EQ(peak, 0.0f) << "channel " << channel;
+            else
+                EXPECT_NEAR(decibels(peak, level), expectedDb, 0.1f) << "channel " << channel;
+        }
+        for (std::size_t channel = 4; channel < changed.channels.size(); ++channel)
+            EXPECT_EQ(changed.peak(channel), 0.0f) << "channel " << channel;
+    }
+
+    // The loaded instrument has two groups: the last group's parameters reach nothing.
+    const int lastGroupGain = firstGroupGain + 9 * groupParametersPerGroup;
+    const auto untouched = render({{lastGroupGain, 0.0f}});
+    EXPECT_TRUE(untouched.data == reference.data) << "the last group's gain changed the output";
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ParameterOutputEndToEnd,
+                         testing::Values(PluginBuild{"VST3", SAMPLER_VST3_BUNDLE},
+                                         PluginBuild{"VST2", SAMPLER_VST2_PLUGIN}),
+                         nameOf);
+
+} // namespace
