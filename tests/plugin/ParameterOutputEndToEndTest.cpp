@@ -1,9 +1,7 @@
 // Host parameters heard in the output of the built VST3 and VST2 plug-ins: the headless host sets them
 // once the instrument has loaded, renders every output channel, and the test compares the channels'
 // peak levels with those of a render without parameter changes.
-#include "tests/plugin/HostProcess.h"
-
-#include "tests/plugin/UniqueTemporaryFolder.h"
+#include "tests/plugin/EndToEndFixture.h"
 #include "tests/support/InstrumentFileWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -20,21 +18,7 @@
 namespace
 {
 
-struct PluginBuild
-{
-    const char* format;
-    const char* path;
-};
-
-void PrintTo(const PluginBuild& build, std::ostream* stream)
-{
-    *stream << build.format << " " << build.path;
-}
-
-std::string nameOf(const testing::TestParamInfo<PluginBuild>& info)
-{
-    return info.param.format;
-}
+using namespace end_to_end;
 
 // The channels of a 32-bit float WAV file as the host writes it (plain or extensible format).
 struct RenderedChannels
@@ -131,18 +115,12 @@ constexpr int groupParametersPerGroup = 7;
 constexpr float auxGroupLevel = 0.5f;
 constexpr float mainGroupLevel = 0.25f;
 
-class ParameterOutputEndToEnd : public testing::TestWithParam<PluginBuild>
+class ParameterOutputEndToEnd : public InstalledPluginTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.createDirectory());
-        const juce::File built(GetParam().path);
-        plugin = installation.getChildFile(built.getFileName());
-        if (built.isDirectory())
-            ASSERT_TRUE(built.copyDirectoryTo(plugin));
-        else
-            ASSERT_TRUE(built.copyFileTo(plugin));
+        ASSERT_NO_FATAL_FAILURE(InstalledPluginTest::SetUp());
 
         // Two active groups with a constant sample over every key: a note sounds from its first frame
         // at a level that depends on nothing but the gains and the pan.
@@ -157,15 +135,9 @@ protected:
         mainGroup.record.active = 1;
         mainGroup.addZone("main",
                           test_support::SampleRecord::mono(std::vector<float>(4800, mainGroupLevel), 48000));
-        const auto folder = installation.getChildFile(plugin.getFileNameWithoutExtension() + ".instruments");
+        const auto folder = defaultInstrumentFolder();
         ASSERT_TRUE(folder.createDirectory());
         instrument.writeTo(folder.getChildFile("two buses.zrk").getFullPathName().toStdString());
-    }
-
-    void TearDown() override
-    {
-        home.deleteRecursively();
-        installation.deleteRecursively();
     }
 
     // Renders one note on every output channel after the instrument has loaded and the parameters
@@ -173,9 +145,7 @@ protected:
     RenderedChannels render(const std::vector<std::pair<int, float>>& parameters) const
     {
         const auto wav = home.getChildFile("out.wav");
-        std::vector<std::string> arguments = {"--plugin",
-                                              plugin.getFullPathName().toStdString(),
-                                              "--render",
+        std::vector<std::string> arguments = {"--render",
                                               wav.getFullPathName().toStdString(),
                                               "--all-channels",
                                               "--notes",
@@ -191,17 +161,13 @@ protected:
         for (const auto& [index, value] : parameters)
             arguments.insert(arguments.end(),
                              {"--set-parameter", std::to_string(index) + "=" + std::to_string(value)});
-        const auto run = runHost(arguments, home.getFullPathName().toStdString());
+        const auto run = host(arguments);
         RenderedChannels rendered;
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         std::string error;
         EXPECT_TRUE(readFloatWav(wav, rendered, error)) << error;
         return rendered;
     }
-
-    const juce::File home = makeUniqueTemporaryFolder("sampler-e2e-paramout-home-");
-    const juce::File installation = makeUniqueTemporaryFolder("sampler-e2e-paramout-install-");
-    juce::File plugin;
 };
 
 TEST_P(ParameterOutputEndToEnd, HostParametersChangeTheLevelsOfTheirOutputs)
@@ -258,9 +224,6 @@ TEST_P(ParameterOutputEndToEnd, HostParametersChangeTheLevelsOfTheirOutputs)
     EXPECT_TRUE(untouched.data == reference.data) << "the last group's gain changed the output";
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, ParameterOutputEndToEnd,
-                         testing::Values(PluginBuild{"VST3", SAMPLER_VST3_BUNDLE},
-                                         PluginBuild{"VST2", SAMPLER_VST2_PLUGIN}),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(Builds, ParameterOutputEndToEnd, pluginBuilds(), nameOf);
 
 } // namespace
