@@ -1,4 +1,5 @@
 #include "PlayingFixture.h"
+#include "StreamingFixture.h"
 
 #include "engine/EngineMaths.h"
 #include "engine/MDSVoice.h"
@@ -252,25 +253,11 @@ TEST_F(RenderTest, RenderAllocatesNothing)
 // sample once the refill has let go; meanwhile the audio thread does not wait.
 TEST(StreamingVoice, FreshNoteWaitsForARunningRefillWithoutBlocking)
 {
-    MInstrument engine;
-    engine.params.streamingEnabled = 1;
-    engine.params.streamBufferLength = 1024;
-    engine.params.stream16Bit = 1;
-    engine.params.voiceCount = 2;
-    engine.buildVoices();
-    engine.setSampleRate(44100.0f);
-    engine.clear();
-    MGroup* group = engine.createGroup("G");
-    engine.activateGroup(group);
+    const auto owner = streaming_test::makeEngine({.bufferLength = 1024, .voiceCount = 2});
+    MInstrument& engine = *owner;
     test_support::TempFolder folder("streaming-voice");
-    test_support::WavBuilder().samples(constantSamples(5000)).writeTo(folder / "s.wav");
-    auto zone = std::make_unique<MZone>(engine, (folder / "s.wav").string(), nullptr, 0);
-    zone->params.lowKey = 0;
-    zone->params.highKey = 127;
-    zone->params.highVelocity = 127;
-    zone->params.rootKey = 60;
-    zone->prepareAfterLoad();
-    group->addZone(std::move(zone));
+    streaming_test::writeWav(folder / "s.wav", constantSamples(5000), 1);
+    streaming_test::addZone(engine, folder / "s.wav");
 
     auto* voice = dynamic_cast<MDSVoice*>(engine.getVoice(0));
     ASSERT_NE(voice, nullptr);
@@ -351,24 +338,11 @@ TEST_F(RenderTest, OtherThreadsQueueSwitchAndReleaseWhileRendering)
 // half 1, asking for half 0 to be refilled.
 TEST(StreamingVoice, HeadThenHalvesRequestTheHalfJustLeft)
 {
-    MInstrument engine;
-    engine.params.streamingEnabled = 1;
-    engine.params.streamBufferLength = 256;
-    engine.params.stream16Bit = 1;
-    engine.params.voiceCount = 1;
-    engine.buildVoices();
-    engine.setSampleRate(44100.0f);
-    engine.clear();
-    MGroup* group = engine.createGroup("G");
-    engine.activateGroup(group);
+    const auto owner = streaming_test::makeEngine({.bufferLength = 256, .voiceCount = 1});
+    MInstrument& engine = *owner;
     test_support::TempFolder folder("streaming-voice");
-    test_support::WavBuilder().samples(constantSamples(5000)).writeTo(folder / "s.wav");
-    auto zone = std::make_unique<MZone>(engine, (folder / "s.wav").string(), nullptr, 0);
-    zone->params.highKey = 127;
-    zone->params.highVelocity = 127;
-    zone->params.rootKey = 60;
-    zone->prepareAfterLoad();
-    group->addZone(std::move(zone));
+    streaming_test::writeWav(folder / "s.wav", constantSamples(5000), 1);
+    streaming_test::addZone(engine, folder / "s.wav");
 
     auto* voice = dynamic_cast<MDSVoice*>(engine.getVoice(0));
     ASSERT_NE(voice, nullptr);
