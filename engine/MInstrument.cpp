@@ -351,7 +351,10 @@ void MInstrument::setTempo(float bpm, int beats)
 
 void MInstrument::applyPendingEffectsParameters()
 {
-    if (effectsParametersPending.exchange(false, std::memory_order_acquire))
+    // A plain load first: the render asks every sample, and a read-modify-write each time would cost
+    // far more than the rare change it looks for.
+    if (effectsParametersPending.load(std::memory_order_relaxed) &&
+        effectsParametersPending.exchange(false, std::memory_order_acquire))
         applyEffectsParameters();
 }
 
