@@ -9,6 +9,7 @@
 #include "engine/MZone.h"
 #include "engine/RelaxedAccess.h"
 #include "platform/EngineClock.h"
+#include "tests/engine/FullRangeZone.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavWriter.h"
 
@@ -150,13 +151,7 @@ protected:
         auto zone = std::make_unique<MZone>(*engine, path.string(), nullptr, 0);
         EXPECT_TRUE(zone->isLoaded());
         MZoneParams& z = zone->params;
-        z.rootKey = 60;
-        z.lowKey = 0;
-        z.highKey = 127;
-        z.lowVelocity = 0;
-        z.highVelocity = 127;
-        z.attack = 0.0f;
-        z.release = 0.0f;
+        test_support::makeFullRangeZone(z);
         if (edit)
             edit(z);
         zone->prepareAfterLoad();

@@ -253,11 +253,9 @@ TEST_F(RenderTest, RenderAllocatesNothing)
 // sample once the refill has let go; meanwhile the audio thread does not wait.
 TEST(StreamingVoice, FreshNoteWaitsForARunningRefillWithoutBlocking)
 {
-    const auto owner = streaming_test::makeEngine({.bufferLength = 1024, .voiceCount = 2});
-    MInstrument& engine = *owner;
     test_support::TempFolder folder("streaming-voice");
-    streaming_test::writeWav(folder / "s.wav", constantSamples(5000), 1);
-    streaming_test::addZone(engine, folder / "s.wav");
+    const auto owner = streaming_test::makeEngineWithConstantZone(1024, 2, folder);
+    MInstrument& engine = *owner;
 
     auto* voice = dynamic_cast<MDSVoice*>(engine.getVoice(0));
     ASSERT_NE(voice, nullptr);
@@ -338,11 +336,9 @@ TEST_F(RenderTest, OtherThreadsQueueSwitchAndReleaseWhileRendering)
 // half 1, asking for half 0 to be refilled.
 TEST(StreamingVoice, HeadThenHalvesRequestTheHalfJustLeft)
 {
-    const auto owner = streaming_test::makeEngine({.bufferLength = 256, .voiceCount = 1});
-    MInstrument& engine = *owner;
     test_support::TempFolder folder("streaming-voice");
-    streaming_test::writeWav(folder / "s.wav", constantSamples(5000), 1);
-    streaming_test::addZone(engine, folder / "s.wav");
+    const auto owner = streaming_test::makeEngineWithConstantZone(256, 1, folder);
+    MInstrument& engine = *owner;
 
     auto* voice = dynamic_cast<MDSVoice*>(engine.getVoice(0));
     ASSERT_NE(voice, nullptr);

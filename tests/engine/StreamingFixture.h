@@ -9,6 +9,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MZone.h"
 #include "engine/StreamingThread.h"
+#include "tests/engine/FullRangeZone.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavWriter.h"
 
@@ -84,13 +85,7 @@ inline MZone* addZone(MInstrument& engine, const std::filesystem::path& path,
     auto zone = std::make_unique<MZone>(engine, path.string(), nullptr, 0);
     EXPECT_TRUE(zone->isLoaded());
     MZoneParams& z = zone->params;
-    z.rootKey = 60;
-    z.lowKey = 0;
-    z.highKey = 127;
-    z.lowVelocity = 0;
-    z.highVelocity = 127;
-    z.attack = 0.0f;
-    z.release = 0.0f;
+    test_support::makeFullRangeZone(z);
     if (edit)
         edit(z);
     zone->prepareAfterLoad();
@@ -98,6 +93,18 @@ inline MZone* addZone(MInstrument& engine, const std::filesystem::path& path,
     MZone* raw = zone.get();
     engine.getGroup(0)->addZone(std::move(zone));
     return raw;
+}
+
+// A streaming engine (16-bit halves of `bufferLength` frames) with one constant mono zone over every
+// key, read from a WAV file in `folder`.
+inline std::unique_ptr<MInstrument> makeEngineWithConstantZone(std::int32_t bufferLength,
+                                                               std::int32_t voiceCount,
+                                                               const test_support::TempFolder& folder)
+{
+    auto engine = makeEngine({.bufferLength = bufferLength, .voiceCount = voiceCount});
+    writeWav(folder / "constant.wav", std::vector<std::int32_t>(5000, 16384), 1);
+    addZone(*engine, folder / "constant.wav");
+    return engine;
 }
 
 inline MDSVoice* streamingVoice(const MInstrument& engine, int index = 0)
