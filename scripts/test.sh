@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS=N shares the machine with other builds
 build() { # build-dir, cmake options...
     local dir=$1
     shift
