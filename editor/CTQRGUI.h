@@ -3,7 +3,6 @@
 #include "editor/RFaderDelegate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 
 class CTQR;
 
