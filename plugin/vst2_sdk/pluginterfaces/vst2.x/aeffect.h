@@ -1,1 +1,1 @@
-#include <pluginterfaces/fst/aeffect.h>
+#include "Vst2Interface.h"

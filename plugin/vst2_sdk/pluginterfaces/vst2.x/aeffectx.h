@@ -1,1 +1,1 @@
-#include <pluginterfaces/fst/aeffectx.h>
+#include "Vst2Interface.h"
