@@ -35,13 +35,15 @@ void writeInstrument(const juce::File& file, const std::string& name,
 class LibraryEndToEnd : public end_to_end::InstalledPluginTest
 {
 protected:
-    static std::vector<std::string> programs(const HostRun& run)
+    // The program names the host printed under the given keys (those of its report by default).
+    static std::vector<std::string> programs(const HostRun& run, const std::string& countKey = "programs",
+                                             const std::string& nameKey = "program")
     {
         std::vector<std::string> names;
-        const int count = std::atoi(run["programs"].c_str());
+        const int count = std::atoi(run[countKey].c_str());
         names.reserve(static_cast<std::size_t>(std::max(count, 0)));
         for (int i = 0; i < count; ++i)
-            names.push_back(run["program " + std::to_string(i)]);
+            names.push_back(run[nameKey + " " + std::to_string(i)]);
         return names;
     }
 
@@ -100,5 +102,38 @@ TEST_P(LibraryEndToEnd, SurvivesCreateDestroyCyclesWithALoadQueuedOrRunning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LibraryEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
+
+// A VST2 host learns of a new program list only when the plug-in calls it to update its display.
+using LibraryHostCallsEndToEnd = LibraryEndToEnd;
+
+TEST_P(LibraryHostCallsEndToEnd, AChangedFolderListReachesTheHostAsAnUpdateDisplayCall)
+{
+    const auto first = installation.getChildFile("first");
+    writeInstrument(first.getChildFile("a.zrk"), "First A");
+    const auto second = installation.getChildFile("second");
+    writeInstrument(second.getChildFile("a.zrk"), "Second A");
+    writeInstrument(second.getChildFile("b.zrk"), "Second B");
+
+    const std::pair<juce::File, std::vector<std::string>> folders[] = {
+        {first, {"\"First A\""}},
+        {second, {"\"Second A\"", "\"Second B\""}},
+    };
+    for (const auto& [folder, names] : folders)
+    {
+        SCOPED_TRACE(folder.getFileName());
+        storeInstrumentFolder(folder);
+        // The plug-in scans the folder list when it is created and loads the first instrument; the load
+        // ends in one call of each kind.
+        const auto run = host({"--await-host-calls", "30"});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run["update-display-calls"], "1");
+        EXPECT_EQ(run["io-changed-calls"], "1");
+        EXPECT_EQ(programs(run, "programs-after-calls", "program-after-calls"), names);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, LibraryHostCallsEndToEnd,
+                         testing::Values(end_to_end::PluginBuild{"VST2", SAMPLER_VST2_PLUGIN}),
+                         end_to_end::nameOf);
 
 } // namespace

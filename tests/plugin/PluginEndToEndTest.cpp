@@ -24,15 +24,16 @@ TEST_P(PluginEndToEnd, ReportsItsIdentity)
     EXPECT_EQ(run["midi-input"], "yes");
     EXPECT_EQ(run["midi-output"], "no");
     EXPECT_EQ(run["editor"], "yes");
-    EXPECT_EQ(run["tail-seconds"], "0");
     if (isVst2())
     {
+        EXPECT_EQ(run["tail-samples"], "0");
         EXPECT_EQ(run["unique-id"], "73Lq");
         EXPECT_EQ(run["category"], "synth");
         EXPECT_EQ(run["program-chunks"], "yes");
     }
     else
     {
+        EXPECT_EQ(run["tail-seconds"], "0");
         EXPECT_EQ(run["category"], "Instrument");
     }
 }
@@ -51,8 +52,13 @@ TEST_P(PluginEndToEnd, HasSixteenNamedStereoOutputsAndNoInput)
         EXPECT_EQ(run["output-bus " + std::to_string(bus)], "\"" + name + "\" 2");
         if (isVst2())
         {
-            EXPECT_EQ(run["output-pin " + std::to_string(2 * bus)], "\"" + name + " L\"");
-            EXPECT_EQ(run["output-pin " + std::to_string(2 * bus + 1)], "\"" + name + " R\"");
+            // A VST2 host pairs pins by their flags: the stereo flag marks the first of a pair.
+            const auto left = std::to_string(2 * bus);
+            const auto right = std::to_string(2 * bus + 1);
+            EXPECT_EQ(run["output-pin " + left], "\"" + name + " L\"");
+            EXPECT_EQ(run["output-pin-flags " + left], "active stereo speaker");
+            EXPECT_EQ(run["output-pin " + right], "\"" + name + " R\"");
+            EXPECT_EQ(run["output-pin-flags " + right], "active speaker");
         }
     }
 }
@@ -137,6 +143,7 @@ TEST(HostCommandLine, ExplainsItselfAndRefusesWrongUse)
         {"--plugin", "x.vst3", "--rate", "fast"},
         {"--plugin", "x.vst3", "--notes", "C4", "--midi", "x.mid"},
         {"--plugin", "x.vst3", "--format", "au"},
+        {"--plugin", "x.vst3", "--await-host-calls", "-1"},
         {"--plugin", "x.vst3", "--unknown"},
     };
     for (const auto& line : wrongLines)

@@ -122,6 +122,14 @@ int runHost(const HostOptions& options)
     if (const int status = runStateAndParameterSteps(options, *plugin); status != 0)
         return status;
 
+    if (options.hostCallsTimeoutSeconds.has_value())
+    {
+        const auto counts = plugin->awaitDisplayAndIoUpdates(*options.hostCallsTimeoutSeconds);
+        if (!counts.has_value())
+            return fail("this format's hosting does not count the plug-in's calls");
+        printHostCalls(*counts, plugin->describe().programs);
+    }
+
     if (!options.renderPath.empty())
     {
         plugin->prepare(options.sampleRate, options.blockSize, options.offline);

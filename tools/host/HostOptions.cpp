@@ -53,6 +53,9 @@ std::string hostUsage(const char* programName)
          << "                       two blocks so that the plug-in takes the values\n"
          << "  --describe-parameters print each parameter's ID, label, value and groups\n"
          << "  --save-state FILE    write the plug-in's state chunk to FILE (after the steps above)\n"
+         << "  --await-host-calls S wait up to S seconds until the plug-in has asked the host to update its\n"
+         << "                       display and its I/O (VST2; it does both once an instrument has loaded),\n"
+         << "                       then print how often it asked and the program names read again\n"
          << "  --help               show this text\n"
          << "\n"
          << "The report is printed as 'key: value' lines. Exit status 0 on success, 1 when the plug-in\n"
@@ -169,7 +172,8 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
             }
         }
         else if (argument == "--cycles" || argument == "--seconds" || argument == "--rate" ||
-                 argument == "--block" || argument == "--wait" || argument == "--settle")
+                 argument == "--block" || argument == "--wait" || argument == "--settle" ||
+                 argument == "--await-host-calls")
         {
             const char* text = value();
             if (text == nullptr)
@@ -192,6 +196,8 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
                 options.waitSeconds = number;
             else if (argument == "--settle" && number >= 0 && number <= 60)
                 options.settleSeconds = number;
+            else if (argument == "--await-host-calls" && number >= 0 && number <= 600)
+                options.hostCallsTimeoutSeconds = number, anyAction = true;
             else
             {
                 message = "value out of range after " + argument + ": " + text;

@@ -33,6 +33,7 @@ struct HostOptions
     std::string saveStatePath;
     std::string restoreStatePath;
     double waitSeconds = 0.0; // after creation and any restore, before the steps that follow
+    std::optional<double> hostCallsTimeoutSeconds; // after the state and parameter steps
 };
 
 // Parses the command line. Returns no options and fills `message` when the line is wrong or help was

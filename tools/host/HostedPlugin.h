@@ -13,6 +13,13 @@ struct BusReport
     int channels = 0;
 };
 
+// VST2: one output channel as the plug-in describes it.
+struct PinReport
+{
+    std::string label;
+    std::string flags; // by name, separated by blanks: "active", "stereo" (first of a pair), "speaker"
+};
+
 // What a plug-in tells its host about itself.
 struct PluginReport
 {
@@ -27,10 +34,11 @@ struct PluginReport
     bool acceptsMidi = false;
     bool producesMidi = false;
     bool hasEditor = false;
-    double tailSeconds = 0.0;
+    double tailSeconds = 0.0; // VST3
+    std::string tailSamples;  // VST2 only: the tail the plug-in answers, in samples
     std::vector<BusReport> inputBuses;
     std::vector<BusReport> outputBuses;
-    std::vector<std::string> outputPins; // VST2: one label per output channel
+    std::vector<PinReport> outputPins; // VST2: one per output channel
     int numInputChannels = 0;
     int numOutputChannels = 0;
     std::vector<std::string> programs;
@@ -44,6 +52,13 @@ struct ParameterDetail
     std::string label;  // unit label
     float value = 0.0f; // normalised: VST3 the default, VST2 the value at creation
     std::string groups; // VST3: the names of its groups, outermost first, joined by " | "
+};
+
+// The calls a plug-in made to its host on its own since it was created.
+struct HostCallCounts
+{
+    int updateDisplay = 0; // read the programs and parameters again
+    int ioChanged = 0;     // the inputs, outputs or latency changed
 };
 
 // One live plug-in instance. All calls on the host's main thread.
@@ -70,6 +85,14 @@ public:
     // The plug-in's own state chunk, without any wrapping the format adds around it.
     virtual std::vector<unsigned char> saveState() = 0;
     virtual void restoreState(const std::vector<unsigned char>& chunk) = 0;
+
+    // Waits until the plug-in has asked the host both to update its display and to take changed I/O
+    // (as it does when an instrument has loaded), or until the time-out, and gives the counts so far.
+    // No answer when the format's hosting does not count these calls.
+    virtual std::optional<HostCallCounts> awaitDisplayAndIoUpdates(double /*timeoutSeconds*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // A loaded plug-in file that makes instances.
@@ -86,5 +109,7 @@ std::unique_ptr<PluginLibrary> loadVst2Library(const std::string& libraryPath, s
 
 // Prints the report as "key: value" lines; parameters are counted, and named only when asked.
 void printReport(const PluginReport& report, bool listParameters);
+// Prints the counts of the plug-in's own calls and the program names read after them.
+void printHostCalls(const HostCallCounts& counts, const std::vector<std::string>& programs);
 // Prints "parameter-id i", "parameter-label i", "parameter-value i" and "parameter-groups i" lines.
 void printParameterDetails(const std::vector<ParameterDetail>& details);

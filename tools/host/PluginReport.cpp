@@ -16,6 +16,13 @@ void printBuses(const char* direction, const std::vector<BusReport>& buses)
         std::cout << direction << "-bus " << i << ": \"" << buses[i].name << "\" " << buses[i].channels
                   << "\n";
 }
+
+void printPrograms(const char* countKey, const char* nameKey, const std::vector<std::string>& programs)
+{
+    std::cout << countKey << ": " << programs.size() << "\n";
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        std::cout << nameKey << " " << i << ": \"" << programs[i] << "\"\n";
+}
 } // namespace
 
 void printReport(const PluginReport& report, bool listParameters)
@@ -32,17 +39,19 @@ void printReport(const PluginReport& report, bool listParameters)
     std::cout << "synth: " << yesNo(report.isSynth) << "\n"
               << "midi-input: " << yesNo(report.acceptsMidi) << "\n"
               << "midi-output: " << yesNo(report.producesMidi) << "\n"
-              << "editor: " << yesNo(report.hasEditor) << "\n"
-              << "tail-seconds: " << report.tailSeconds << "\n"
-              << "input-channels: " << report.numInputChannels << "\n"
+              << "editor: " << yesNo(report.hasEditor) << "\n";
+    if (report.tailSamples.empty())
+        std::cout << "tail-seconds: " << report.tailSeconds << "\n";
+    else
+        std::cout << "tail-samples: " << report.tailSamples << "\n";
+    std::cout << "input-channels: " << report.numInputChannels << "\n"
               << "output-channels: " << report.numOutputChannels << "\n";
     printBuses("input", report.inputBuses);
     printBuses("output", report.outputBuses);
     for (std::size_t i = 0; i < report.outputPins.size(); ++i)
-        std::cout << "output-pin " << i << ": \"" << report.outputPins[i] << "\"\n";
-    std::cout << "programs: " << report.programs.size() << "\n";
-    for (std::size_t i = 0; i < report.programs.size(); ++i)
-        std::cout << "program " << i << ": \"" << report.programs[i] << "\"\n";
+        std::cout << "output-pin " << i << ": \"" << report.outputPins[i].label << "\"\n"
+                  << "output-pin-flags " << i << ": " << report.outputPins[i].flags << "\n";
+    printPrograms("programs", "program", report.programs);
     std::cout << "parameters: " << report.parameters.size() << "\n";
     for (std::size_t i = 0; listParameters && i < report.parameters.size(); ++i)
         std::cout << "parameter " << i << ": \"" << report.parameters[i] << "\"\n";
@@ -55,4 +64,11 @@ void printParameterDetails(const std::vector<ParameterDetail>& details)
                   << "parameter-label " << i << ": \"" << details[i].label << "\"\n"
                   << "parameter-value " << i << ": " << details[i].value << "\n"
                   << "parameter-groups " << i << ": \"" << details[i].groups << "\"\n";
+}
+
+void printHostCalls(const HostCallCounts& counts, const std::vector<std::string>& programs)
+{
+    std::cout << "update-display-calls: " << counts.updateDisplay << "\n"
+              << "io-changed-calls: " << counts.ioChanged << "\n";
+    printPrograms("programs-after-calls", "program-after-calls", programs);
 }

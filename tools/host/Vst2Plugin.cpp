@@ -2,13 +2,16 @@
 // open-ended, so it must not be used with these headers.
 #include "tools/host/HostedPlugin.h"
 
-#include <pluginterfaces/fst/fst.h>
+#include "plugin/vst2_sdk/pluginterfaces/vst2.x/aeffectx.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,40 @@ struct Vst2HostState
     bool offline = false;
 };
 Vst2HostState hostState;
+
+// The calls the plug-in makes on its own, from whichever thread it runs its messages on.
+class Vst2HostCalls
+{
+public:
+    void count(int HostCallCounts::*counter)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++(counts.*counter);
+        }
+        arrived.notify_all();
+    }
+
+    void reset()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        counts = {};
+    }
+
+    HostCallCounts awaitDisplayAndIoUpdates(double timeoutSeconds)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                         [this] { return counts.updateDisplay > 0 && counts.ioChanged > 0; });
+        return counts;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable arrived;
+    HostCallCounts counts;
+};
+Vst2HostCalls hostCalls;
 
 VstIntPtr hostCallback(AEffect*, int opcode, int, VstIntPtr, void* const ptr, float)
 {
@@ -46,6 +83,12 @@ VstIntPtr hostCallback(AEffect*, int opcode, int, VstIntPtr, void* const ptr, fl
             std::strcpy(static_cast<char*>(ptr), "sampler_host");
         return 1;
     case audioMasterGetVendorVersion:
+        return 1;
+    case audioMasterUpdateDisplay:
+        hostCalls.count(&HostCallCounts::updateDisplay);
+        return 1;
+    case audioMasterIOChanged:
+        hostCalls.count(&HostCallCounts::ioChanged);
         return 1;
     default: // no time info, no automation, no window: the plug-in gets 0
         return 0;
@@ -89,11 +132,12 @@ struct PinPropertiesWithReserve
 
 // VST2 has no buses, only pins; the wrapper labels each pin "<bus name> <channel abbreviation>" (or
 // just the bus name for a mono bus). Consecutive pins of one bus name form a bus.
-std::vector<BusReport> busesFromPinLabels(const std::vector<std::string>& labels)
+std::vector<BusReport> busesFromPinLabels(const std::vector<PinReport>& pins)
 {
     std::vector<BusReport> buses;
-    for (const auto& label : labels)
+    for (const auto& pin : pins)
     {
+        const auto& label = pin.label;
         const auto lastSpace = label.rfind(' ');
         const std::string busName = lastSpace == std::string::npos ? label : label.substr(0, lastSpace);
         if (!buses.empty() && buses.back().name == busName)
@@ -102,6 +146,27 @@ std::vector<BusReport> busesFromPinLabels(const std::vector<std::string>& labels
             buses.push_back({busName, 1});
     }
     return buses;
+}
+
+std::string pinFlagNames(int flags)
+{
+    std::string names;
+    for (const auto& [flag, name] :
+         {std::pair{kVstPinIsActive, "active"}, std::pair{kVstPinIsStereo, "stereo"},
+          std::pair{kVstPinUseSpeaker, "speaker"}})
+        if ((flags & flag) != 0)
+            names += (names.empty() ? "" : " ") + std::string(name);
+    return names;
+}
+
+PinReport outputPin(AEffect* effect, int index)
+{
+    PinPropertiesWithReserve pin{};
+    auto& properties = pin.properties;
+    if (effect->dispatcher(effect, effGetOutputProperties, index, 0, &pin, 0.0f) == 0)
+        return {};
+    properties.label[sizeof(properties.label) - 1] = '\0';
+    return {properties.label, pinFlagNames(properties.flags)};
 }
 
 bool canDo(AEffect* effect, const char* what)
@@ -135,22 +200,11 @@ public:
         report.acceptsMidi = canDo(effect, "receiveVstMidiEvent");
         report.producesMidi = canDo(effect, "sendVstMidiEvent");
         report.hasEditor = (effect->flags & effFlagsHasEditor) != 0;
+        report.tailSamples = std::to_string(effect->dispatcher(effect, effGetTailSize, 0, 0, nullptr, 0.0f));
         report.numInputChannels = effect->numInputs;
         report.numOutputChannels = effect->numOutputs;
         for (int index = 0; index < effect->numOutputs; ++index)
-        {
-            PinPropertiesWithReserve pin{};
-            auto& properties = pin.properties;
-            if (effect->dispatcher(effect, effGetOutputProperties, index, 0, &pin, 0.0f) != 0)
-            {
-                properties.label[sizeof(properties.label) - 1] = '\0';
-                report.outputPins.emplace_back(properties.label);
-            }
-            else
-            {
-                report.outputPins.emplace_back();
-            }
-        }
+            report.outputPins.push_back(outputPin(effect, index));
         report.outputBuses = busesFromPinLabels(report.outputPins);
         for (int i = 0; i < effect->numPrograms; ++i)
             report.programs.push_back(dispatchString(effect, effGetProgramNameIndexed, i));
@@ -239,6 +293,11 @@ public:
                            const_cast<unsigned char*>(chunk.data()), 0.0f);
     }
 
+    std::optional<HostCallCounts> awaitDisplayAndIoUpdates(double timeoutSeconds) override
+    {
+        return hostCalls.awaitDisplayAndIoUpdates(timeoutSeconds);
+    }
+
 private:
     AEffect* effect;
     bool resumed = false;
@@ -260,6 +319,7 @@ public:
     {
         hostState.sampleRate = sampleRate;
         hostState.blockSize = blockSize;
+        hostCalls.reset();
         AEffect* effect = entry(hostCallback);
         if (effect == nullptr || effect->magic != kEffectMagic)
         {
