@@ -23,8 +23,14 @@ set(SAMPLER_JUCE_DEFINITIONS
     JUCE_USE_XRANDR=1
     JUCE_USE_XINERAMA=1)
 
+# The image codecs and zlib come from the system; JUCE draws text with FreeType and Fontconfig on
+# Linux and with the system's own fonts on Windows.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(SAMPLER_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib freetype2 fontconfig)
+set(system_libraries libpng libjpeg zlib)
+if(NOT WIN32)
+    list(APPEND system_libraries freetype2 fontconfig)
+endif()
+pkg_check_modules(SAMPLER_SYSTEM_LIBS REQUIRED IMPORTED_TARGET ${system_libraries})
 
 # juce_runtime: the JUCE modules the engine needs at run time, compiled once for the programs that
 # link the engine without a plug-in wrapper (tests, benchmarks, fuzz targets).

@@ -16,7 +16,7 @@ std::string readCString(std::FILE* file, std::size_t maxLength)
         return text;
     for (std::size_t i = 0; i < maxLength; ++i)
     {
-        const int c = getc_unlocked(file);
+        const int c = platform::readByteUnlocked(file);
         if (c == EOF || c == 0)
             break;
         text.push_back(static_cast<char>(c));

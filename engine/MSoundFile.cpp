@@ -1,6 +1,7 @@
 #include "MSoundFile.h"
 
 #include "engine/EmbeddedSampleRecord.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,7 @@
 const std::string& MSoundFile::getFileName()
 {
     const std::string& path = getPath();
-    const auto separator = path.find_last_of('/');
+    const auto separator = platform::lastPathSeparator(path);
     if (separator != std::string::npos)
         name = path.substr(separator + 1);
     return name;

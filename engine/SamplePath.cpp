@@ -1,5 +1,7 @@
 #include "engine/SamplePath.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 
 namespace
@@ -18,10 +20,12 @@ std::string resolveSamplePath(const std::string& sampleName, const std::string& 
         isSeparator(sampleName[0]) || (sampleName.size() >= 2 && sampleName[1] == ':'))
         return sampleName;
 
+    // Names may have been written with either separator; they are joined with this system's own.
     std::string name = sampleName;
-    std::replace(name.begin(), name.end(), '\\', '/');
+    const char foreignSeparator = platform::preferredSeparator == '/' ? '\\' : '/';
+    std::replace(name.begin(), name.end(), foreignSeparator, platform::preferredSeparator);
 
-    static const std::string parent = "../";
+    const std::string parent = std::string("..") + platform::preferredSeparator;
     int climbs = 0;
     std::size_t afterLast = 0;
     for (std::size_t found = name.find(parent); found != std::string::npos;
@@ -34,14 +38,14 @@ std::string resolveSamplePath(const std::string& sampleName, const std::string& 
         name.erase(0, afterLast);
 
     std::string base = instrumentPath;
-    if (const auto slash = base.find_last_of('/'); slash != std::string::npos)
+    if (const auto slash = platform::lastPathSeparator(base); slash != std::string::npos)
         base.erase(slash);
     for (int i = 0; i < climbs; ++i)
     {
-        const auto slash = base.find_last_of('/');
+        const auto slash = platform::lastPathSeparator(base);
         if (slash == std::string::npos)
             break;
         base.erase(slash);
     }
-    return base + '/' + name;
+    return base + platform::preferredSeparator + name;
 }

@@ -7,7 +7,7 @@ namespace platform
 
 // A counting semaphore with a ceiling. Releases beyond the ceiling are dropped instead of blocking
 // or overflowing, so the audio thread may release it freely: a release is a compare-and-swap and a
-// futex wake, never a lock.
+// wake of the system's address wait (a futex on Linux, WakeByAddressSingle on Windows), never a lock.
 class CountingSemaphore
 {
 public:

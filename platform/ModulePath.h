@@ -11,10 +11,15 @@ std::string modulePathContaining(const void* codeAddress);
 
 // Any thread. The plug-in file a module path stands for: a VST3 module inside a bundle
 // ("D/X.vst3/Contents/<arch>/X.so") stands for the bundle "D/X.vst3"; any other path for itself.
+// Windows paths may use either separator.
 std::string pluginFileForModule(const std::string& modulePath);
 
-// Any thread. The user's home folder: $HOME when set and absolute, else the password database entry;
-// empty when neither is known.
+// Any thread. The user's home folder, empty when unknown. Linux: $HOME when set and absolute, else
+// the password database entry. Windows: the user's profile folder from the shell.
 std::string homeFolder();
+
+// Any thread. The folder under which applications keep the user's settings, empty when unknown.
+// Linux: ~/.config. Windows: the user's roaming application-data folder, where JUCE also puts them.
+std::string applicationDataFolder();
 
 } // namespace platform

@@ -2,19 +2,21 @@
 
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
+#include "platform/Paths.h"
 
 juce::String defaultInstrumentFolderForPluginFile(const std::string& pluginFilePath)
 {
-    if (pluginFilePath.empty() || pluginFilePath.front() != '/')
+    if (!platform::isAbsolutePath(pluginFilePath))
         return {};
 
-    const auto lastSlash = pluginFilePath.rfind('/');
-    const std::string folder = lastSlash == 0 ? std::string("/") : pluginFilePath.substr(0, lastSlash);
-    const std::string fileName = pluginFilePath.substr(lastSlash + 1);
+    const auto lastSeparator = platform::lastPathSeparator(pluginFilePath);
+    const std::string folder = pluginFilePath.substr(0, lastSeparator == 0 ? 1 : lastSeparator);
+    const std::string fileName = pluginFilePath.substr(lastSeparator + 1);
     const auto lastDot = fileName.rfind('.');
     const std::string baseName = lastDot == std::string::npos ? fileName : fileName.substr(0, lastDot);
 
-    const std::string separator = folder.back() == '/' ? "" : "/";
+    const std::string separator =
+        platform::isPathSeparator(folder.back()) ? "" : std::string(1, platform::preferredSeparator);
     return juce::String::fromUTF8((folder + separator + baseName + ".instruments").c_str());
 }
 
@@ -27,7 +29,8 @@ juce::String defaultInstrumentFolderForModule(const std::string& modulePath)
 
 juce::String usableStoredInstrumentFolder(const juce::String& storedValue)
 {
-    if (!juce::File::isAbsolutePath(storedValue) || !platform::isDirectory(storedValue.toStdString()))
+    const auto path = storedValue.toStdString();
+    if (!platform::isAbsolutePath(path) || !platform::isDirectory(path))
         return {};
     return storedValue;
 }

@@ -8,7 +8,8 @@
 
 // The default instrument folder of a plug-in file: the folder "<base name>.instruments" next to it,
 // where the base name is the file name up to its last dot ("D/X.vst3" and "D/X.so" both give
-// "D/X.instruments"). Empty for an empty or relative path: there is then no default folder.
+// "D/X.instruments"; on Windows "D\X.vst3" and "D\X.dll" give "D\X.instruments"). Empty for an empty
+// or relative path: there is then no default folder.
 juce::String defaultInstrumentFolderForPluginFile(const std::string& pluginFilePath);
 
 // The same for a loaded module: a VST3 module inside its bundle stands for the bundle.

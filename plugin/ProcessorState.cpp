@@ -4,6 +4,7 @@
 #include "engine/MInstrument.h"
 #include "engine/RelaxedAccess.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "plugin/ProcessorStateFields.h"
 
 #include <cmath>
@@ -54,12 +55,6 @@ bool isValidUtf8(const unsigned char* text, std::size_t length)
         i += extra + 1;
     }
     return true;
-}
-
-// Absolute on this system; names that begin with two separators (shares, device paths) are refused.
-bool isUsableAbsolutePath(const std::string& path)
-{
-    return path.size() > 1 && path[0] == '/' && path[1] != '/';
 }
 
 std::int32_t readInt32(const unsigned char* bytes)
@@ -179,7 +174,7 @@ ReceivedChunk readChunk(const void* data, std::size_t size)
 
     const auto* binary = zero + 1;
     const std::size_t binarySize = size - pathLength - 1;
-    if (!isUsableAbsolutePath(path) || !platform::isRegularFile(path) ||
+    if (!platform::isAbsolutePath(path) || !platform::isRegularFile(path) ||
         !isUsableBinaryPart(binary, binarySize))
         return result;
 

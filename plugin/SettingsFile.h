@@ -4,14 +4,15 @@
 
 #include <memory>
 
-// The settings file shared by every instance of both plug-in builds. On Linux it is
-// ~/.config/Vorna Sampler Player/pluginsettings.xml.
+// The settings file shared by every instance of both plug-in builds: on Linux
+// ~/.config/Vorna Sampler Player/pluginsettings.xml, on Windows the same folder and name in the
+// user's roaming application-data folder.
 
 // Any thread (builds the options only).
 juce::PropertiesFile::Options settingsFileOptions();
 
-// Any thread. Where the settings file lives: the user's home folder, then the options' folder, name and
-// suffix. No file (juce::File()) when the home folder is unknown.
+// Any thread. Where the settings file lives: the user's application-data folder, then the options'
+// folder, name and suffix. No file (juce::File()) when that folder is unknown.
 juce::File settingsFileLocation();
 
 // Message thread. Opens (reads) the settings file; without a home folder, settings are kept in memory

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need. Idempotent and
+# Installs every Debian package the build, the tests and the demo need, and makes Debian's source
+# packages reachable (the Windows builds compile libpng and libjpeg from them). Idempotent and
 # non-interactive; runs as root or through sudo.
 set -euo pipefail
 
@@ -11,16 +12,41 @@ packages=(
     libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth
+    # Windows builds: the MinGW-w64 cross compiler (posix threads), its zlib, and Wine to run them.
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
+    wine wine64 dpkg-dev
 )
 
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# Source entries for the same archives and suites as the binary ones, so that `apt-get source`
+# finds the versions installed here.
+has_sources() {
+    grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list \
+        /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
+}
+source_entries() {
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed -e 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources
+    elif [ -f /etc/apt/sources.list ]; then
+        sed -n -e 's/^[[:space:]]*deb[[:space:]]\+\(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list
+    fi
+}
+new_sources=""
+has_sources || new_sources=$(source_entries)
+
+[ ${#missing[@]} -eq 0 ] && [ -z "$new_sources" ] && exit 0
 
 sudo_prefix=()
 [ "$(id -u)" -eq 0 ] || sudo_prefix=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+if [ -n "$new_sources" ]; then
+    source_list=/etc/apt/sources.list.d/debian-sources.list
+    grep -q '^Types:' <<<"$new_sources" && source_list=${source_list%.list}.sources
+    "${sudo_prefix[@]}" tee "$source_list" >/dev/null <<<"$new_sources"
+fi
 "${sudo_prefix[@]}" apt-get update -qq
-"${sudo_prefix[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] || "${sudo_prefix[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

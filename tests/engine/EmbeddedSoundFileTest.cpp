@@ -237,7 +237,7 @@ TEST_F(EmbeddedSoundFileTest, ExportedRecordsReadBackAsTheSource)
         SCOPED_TRACE(format);
         const auto recordPath = folder / ("record" + std::to_string(format));
         {
-            std::FILE* out = std::fopen(recordPath.c_str(), "wb");
+            std::FILE* out = std::fopen(recordPath.string().c_str(), "wb");
             ASSERT_NE(out, nullptr);
             EXPECT_TRUE(wave.exportRecord(out, format));
             std::fclose(out);
@@ -264,7 +264,7 @@ TEST_F(EmbeddedSoundFileTest, ExportedRecordsReadBackAsTheSource)
                       (std::vector<float>{32767 / 32768.0f, -1.0f, 1 / 32768.0f, -1 / 32768.0f, 0.0f, 0.0f}));
     }
 
-    std::FILE* out = std::fopen((folder / "bad").c_str(), "wb");
+    std::FILE* out = std::fopen((folder / "bad").string().c_str(), "wb");
     EXPECT_FALSE(wave.exportRecord(out, 3));
     EXPECT_FALSE(wave.exportRecord(nullptr, 2));
     std::fclose(out);
@@ -282,10 +282,10 @@ TEST_F(EmbeddedSoundFileTest, EmbeddedRecordsExportThroughTheirOwnReads)
 
     const auto asFloats = folder / "as-floats";
     const auto asInts = folder / "as-ints";
-    std::FILE* out = std::fopen(asFloats.c_str(), "wb");
+    std::FILE* out = std::fopen(asFloats.string().c_str(), "wb");
     EXPECT_TRUE(sound16.exportRecord(out, 4));
     std::fclose(out);
-    out = std::fopen(asInts.c_str(), "wb");
+    out = std::fopen(asInts.string().c_str(), "wb");
     EXPECT_FALSE(soundFloat.exportRecord(out, 2));
     std::fclose(out);
 

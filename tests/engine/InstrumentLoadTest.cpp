@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <io.h>
+#endif
+
 #include <functional>
 
 #include <cmath>
@@ -99,6 +103,17 @@ bool sameBytes(const void* a, const void* b, std::size_t size)
     return std::memcmp(a, b, size) == 0;
 }
 
+#if defined(_WIN32)
+// The C runtime's descriptors in use: every file the engine opens has one.
+int openDescriptors()
+{
+    int count = 0;
+    for (int descriptor = 0; descriptor < 2048; ++descriptor)
+        if (::_get_osfhandle(descriptor) != -1)
+            ++count;
+    return count;
+}
+#else
 int openDescriptors()
 {
     int count = 0;
@@ -106,6 +121,7 @@ int openDescriptors()
         ++count;
     return count;
 }
+#endif
 
 class InstrumentLoadTest : public testing::Test
 {

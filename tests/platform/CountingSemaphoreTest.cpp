@@ -1,4 +1,5 @@
 #include "platform/CountingSemaphore.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,38 @@ TEST(CountingSemaphore, EveryReleaseWakesOneWaitAcrossThreads)
 
     EXPECT_EQ(taken.load(), 3 * perConsumer);
     EXPECT_EQ(semaphore.count(), 0);
+}
+
+// The audio thread releases the semaphore while the streaming thread sleeps in wait(): the release
+// must not take a lock, which the C++ library's own atomic notification does on some systems.
+TEST(CountingSemaphore, ReleaseTakesNoLockWhileAThreadWaits)
+{
+    platform::CountingSemaphore semaphore;
+    constexpr int rounds = 200;
+    std::atomic<int> taken {0};
+    std::thread waiter([&] {
+        for (int i = 0; i < rounds; ++i)
+        {
+            semaphore.wait();
+            taken.store(i + 1, std::memory_order_release);
+        }
+    });
+
+    long locks = 0;
+    for (int i = 0; i < rounds; ++i)
+    {
+        // Let the waiter go back to sleep in wait() before the next release.
+        while (taken.load(std::memory_order_acquire) < i)
+            std::this_thread::yield();
+        for (int pause = 0; pause < 50; ++pause)
+            std::this_thread::yield();
+
+        test_support::ScopedLockCounter counter;
+        semaphore.release();
+        locks += counter.locks();
+    }
+    waiter.join();
+    EXPECT_EQ(locks, 0);
 }
 
 } // namespace

@@ -1,10 +1,33 @@
 #include "AllocationCounter.h"
 
 #include <cstdlib>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 #include <new>
 
 namespace
 {
+#if defined(_WIN32)
+void* alignedMalloc(std::size_t alignment, std::size_t size)
+{
+    return _aligned_malloc(size, alignment);
+}
+void alignedFree(void* memory)
+{
+    _aligned_free(memory);
+}
+#else
+void* alignedMalloc(std::size_t alignment, std::size_t size)
+{
+    return std::aligned_alloc(alignment, size);
+}
+void alignedFree(void* memory)
+{
+    std::free(memory);
+}
+#endif
+
 thread_local bool countingOnThisThread = false;
 thread_local long allocationsOnThisThread = 0;
 
@@ -25,7 +48,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
         ++allocationsOnThisThread;
     const auto align = static_cast<std::size_t>(alignment);
     size = (size + align - 1) / align * align;
-    if (void* memory = std::aligned_alloc(align, size == 0 ? align : size))
+    if (void* memory = alignedMalloc(align, size == 0 ? align : size))
         return memory;
     throw std::bad_alloc();
 }
@@ -47,10 +70,10 @@ void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::align_val_t) noexcept { alignedFree(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { alignedFree(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { alignedFree(memory); }
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { alignedFree(memory); }
 
 namespace test_support
 {

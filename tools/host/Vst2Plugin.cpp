@@ -1,10 +1,9 @@
 // VST2 hosting of our own: JUCE's VST2 hosting assumes a fixed-size speaker array that fst declares
 // open-ended, so it must not be used with these headers.
 #include "tools/host/HostedPlugin.h"
+#include "tools/host/SharedLibrary.h"
 
 #include "plugin/vst2_sdk/pluginterfaces/vst2.x/aeffectx.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -338,18 +337,12 @@ private:
 
 std::unique_ptr<PluginLibrary> loadVst2Library(const std::string& libraryPath, std::string& error)
 {
-    // A bare file name would make dlopen search the library path instead of the working directory.
-    const std::string path = libraryPath.find('/') == std::string::npos ? "./" + libraryPath : libraryPath;
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = openSharedLibrary(libraryPath, error);
     if (handle == nullptr)
-    {
-        const char* reason = ::dlerror();
-        error = "cannot load " + libraryPath + ": " + (reason != nullptr ? reason : "unknown error");
         return nullptr;
-    }
-    auto entry = reinterpret_cast<PluginEntry>(::dlsym(handle, "VSTPluginMain"));
+    auto entry = reinterpret_cast<PluginEntry>(findExportedFunction(handle, "VSTPluginMain"));
     if (entry == nullptr)
-        entry = reinterpret_cast<PluginEntry>(::dlsym(handle, "main"));
+        entry = reinterpret_cast<PluginEntry>(findExportedFunction(handle, "main"));
     if (entry == nullptr)
     {
         error = "no VST2 entry point in " + libraryPath;
