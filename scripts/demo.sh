@@ -2,7 +2,8 @@
 # Installs the packages, builds the release plug-ins, installs them into ~/.vst3 and ~/.vst, writes the
 # demo instrument into the VST3's default instrument folder and the demo phrase to out/demo.mid, then
 # loads the installed VST3 in the headless host: prints what it reports, renders the phrase to
-# out/demo.wav and checks that the rendering is not silent.
+# out/demo.wav and checks that the rendering is not silent. Last it cross-builds the Windows plug-ins
+# and leaves them in out/windows/ with the demo instrument in their default instrument folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -38,3 +39,15 @@ echo
 echo
 echo "Rendered out/demo.wav"
 "$build_dir/tools/demo/wav_level" out/demo.wav -40
+
+# The same plug-ins for 64-bit Windows, laid out as they are installed there: the instrument folder
+# lies next to the plug-in files.
+echo
+scripts/build-windows.sh QuiltonZezuduv_VST3 QuiltonZezuduv_VST
+windows_artefacts=build-windows/plugin/QuiltonZezuduv_artefacts/Release
+rm -rf out/windows
+mkdir -p "out/windows/$product.instruments"
+cp -R "$windows_artefacts/VST3/$product.vst3" out/windows/
+cp "$windows_artefacts/VST/$product.dll" out/windows/
+cp "$instrument_dir/Demo.zrk" "out/windows/$product.instruments/"
+echo "Windows plug-ins in out/windows: $product.vst3 (VST3), $product.dll (VST2) and $product.instruments"

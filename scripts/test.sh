@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the release build (unit tests and the built plug-ins in the headless host), the
-# unit tests under AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer, and
-# each fuzz target for a bounded number of inputs.
+# Windows builds under Wine (scripts/test-windows.sh), the unit tests under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, and each fuzz target for a bounded number of
+# inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,6 +24,9 @@ run() { # build-dir, ctest options...
 
 build build -DCMAKE_BUILD_TYPE=Release
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs" | tee -a "$summary"
+
+# Windows builds under Wine, compared with the release build above.
+JOBS=$jobs scripts/test-windows.sh | tee -a "$summary"
 
 build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_BUILD_PLUGINS=OFF -DSAMPLER_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan

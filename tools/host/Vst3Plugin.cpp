@@ -187,8 +187,13 @@ private:
 
 std::unique_ptr<PluginLibrary> loadVst3Library(const std::string& bundlePath, std::string& error)
 {
-    const auto bundle =
+    auto bundle =
         juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(bundlePath.c_str()));
+#if JUCE_WINDOWS
+    // JUCE hosts a Windows VST3 bundle through the module file inside it.
+    if (bundle.isDirectory())
+        bundle = bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName());
+#endif
     if (!bundle.exists())
     {
         error = "no such VST3 bundle: " + bundlePath;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The Windows stage of the tests: cross-builds the Windows plug-ins, the headless host, the demo tools
+# and the engine, effects and platform tests (build-windows/), then runs under Wine the test programs,
+# the check of the DLLs the binaries import, and both plug-in formats loaded by the Windows host, whose
+# report and renders must equal the Linux build's (build/, whose host, plug-ins and demo tool are built
+# here when missing). Wine runs headless on a private Xvfb display with a Wine prefix inside
+# build-windows/; both are stopped when the script ends.
+#
+#     JOBS=4 scripts/test-windows.sh     # alone; scripts/test.sh runs it after the Linux builds
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/setup.sh
+
+jobs=${JOBS:-$(nproc)}
+linux_build=$root/build
+windows_build=$root/build-windows
+
+step() { echo "== windows: $*"; }
+
+step "cross build"
+scripts/build-windows.sh
+
+step "Linux host, plug-ins and demo tool to compare with"
+[ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$linux_build" -j"$jobs" --target sampler_host QuiltonZezuduv_VST3 QuiltonZezuduv_VST make_demo_instrument
+
+step "private display and Wine prefix"
+run_dir=$(mktemp -d)
+xvfb_pid=""
+export WINEPREFIX=$windows_build/wine-prefix WINEDEBUG=-all
+# No installers for .NET and HTML components; no debugger waiting on a crashed program.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+stop_wine() {
+    [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$run_dir"
+}
+trap stop_wine EXIT
+
+# Xvfb picks a free display and writes its number once it accepts connections.
+mkfifo "$run_dir/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$run_dir/display" >"$run_dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+if ! read -r -t 30 display_number <"$run_dir/display"; then
+    cat "$run_dir/xvfb.log" >&2
+    echo "windows: Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=:$display_number
+if ! wine wineboot -u >"$run_dir/wineboot.log" 2>&1 || ! wineserver -w; then
+    cat "$run_dir/wineboot.log" >&2
+    echo "windows: the Wine prefix $WINEPREFIX could not be set up" >&2
+    exit 1
+fi
+
+step "tests under Wine"
+ctest --test-dir "$windows_build" --output-on-failure -j"$jobs"
