@@ -12,7 +12,7 @@ namespace
 {
 std::string shellFolder(int folderId)
 {
-    wchar_t path[MAX_PATH] {};
+    wchar_t path[MAX_PATH]{};
     if (!::SHGetSpecialFolderPathW(nullptr, path, folderId, FALSE))
         return {};
     return toUtf8(path);
@@ -22,7 +22,8 @@ std::string shellFolder(int folderId)
 std::string modulePathContaining(const void* codeAddress)
 {
     HMODULE module = nullptr;
-    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                               static_cast<LPCWSTR>(codeAddress), &module))
         return {};
 

@@ -287,7 +287,8 @@ TEST_F(InstrumentLoadTest, LoadsResetTheControllersOnceTheFileOpens)
 {
     std::vector<float> left(64), right(64);
     float* outputs[] = {left.data(), right.data()};
-    auto pedalAfter = [&](const std::function<void()>& step) {
+    auto pedalAfter = [&](const std::function<void()>& step)
+    {
         engine.queueMidiMessage(0xB0, 64, 127, 0);
         engine.render(outputs, 2, 64);
         EXPECT_TRUE(engine.isSustainPedalDown());

@@ -28,17 +28,19 @@ TEST(CountingSemaphore, ReleasesPastTheMaximumAreDroppedWithoutBlocking)
 TEST(CountingSemaphore, EveryReleaseWakesOneWaitAcrossThreads)
 {
     platform::CountingSemaphore semaphore;
-    std::atomic<int> taken {0};
+    std::atomic<int> taken{0};
     constexpr int perConsumer = 2000;
     std::vector<std::thread> consumers;
     for (int i = 0; i < 3; ++i)
-        consumers.emplace_back([&] {
-            for (int k = 0; k < perConsumer; ++k)
+        consumers.emplace_back(
+            [&]
             {
-                semaphore.wait();
-                taken.fetch_add(1);
-            }
-        });
+                for (int k = 0; k < perConsumer; ++k)
+                {
+                    semaphore.wait();
+                    taken.fetch_add(1);
+                }
+            });
 
     int released = 0;
     while (released < 3 * perConsumer)
@@ -57,14 +59,16 @@ TEST(CountingSemaphore, ReleaseTakesNoLockWhileAThreadWaits)
 {
     platform::CountingSemaphore semaphore;
     constexpr int rounds = 200;
-    std::atomic<int> taken {0};
-    std::thread waiter([&] {
-        for (int i = 0; i < rounds; ++i)
+    std::atomic<int> taken{0};
+    std::thread waiter(
+        [&]
         {
-            semaphore.wait();
-            taken.store(i + 1, std::memory_order_release);
-        }
-    });
+            for (int i = 0; i < rounds; ++i)
+            {
+                semaphore.wait();
+                taken.store(i + 1, std::memory_order_release);
+            }
+        });
 
     long locks = 0;
     for (int i = 0; i < rounds; ++i)

@@ -35,15 +35,15 @@ TEST(Files, OpensRegularFilesWithUtf8NamesAndSeeksPastFourGigabytes)
         std::ofstream out(named, std::ios::binary);
         out << "RIFF";
     }
-    fs::resize_file(named, (std::int64_t {5} << 30) + 4); // sparse: no disk space used
+    fs::resize_file(named, (std::int64_t{5} << 30) + 4); // sparse: no disk space used
 
     platform::FileHandle file = platform::openRegularFileForReading(utf8(named));
     ASSERT_TRUE(file);
-    char magic[4] {};
+    char magic[4]{};
     ASSERT_EQ(std::fread(magic, 1, 4, file.get()), 4u);
     EXPECT_EQ(std::string(magic, 4), "RIFF");
 
-    const std::int64_t farOffset = std::int64_t {5} << 30;
+    const std::int64_t farOffset = std::int64_t{5} << 30;
     ASSERT_TRUE(platform::seekFile(file.get(), farOffset, SEEK_SET));
     EXPECT_EQ(platform::tellFile(file.get()), farOffset);
     EXPECT_TRUE(platform::isRegularFile(utf8(named)));
@@ -57,8 +57,8 @@ TEST(Files, RefusesEverythingThatIsNotARegularFileWithoutBlocking)
     std::vector<std::string> refused = {utf8(folder.path()), utf8(folder / "missing"), std::string()};
 #if defined(_WIN32)
     const std::string pipeName = "\\\\.\\pipe\\sampler-files-test-" + std::to_string(::GetCurrentProcessId());
-    const HANDLE pipe = ::CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 64, 64, 0,
-                                           nullptr);
+    const HANDLE pipe =
+        ::CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 64, 64, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     for (const char* device : {"NUL", "CON", "\\\\.\\NUL"})
         EXPECT_FALSE(platform::openRegularFileForReading(device)) << device;
@@ -88,7 +88,7 @@ long openFileLimit()
 #else
 long openFileLimit()
 {
-    rlimit limit {};
+    rlimit limit{};
     return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? static_cast<long>(limit.rlim_cur) : -1;
 }
 #endif
@@ -103,7 +103,7 @@ TEST(OpenFileLimit, IsRaisedButNeverLowered)
     EXPECT_EQ(raised, 2048);
     EXPECT_EQ(after, 2048);
 #else
-    rlimit limit {};
+    rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= 2048)
     {

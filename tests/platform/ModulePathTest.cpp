@@ -1,5 +1,5 @@
-#include "platform/Files.h"
 #include "platform/ModulePath.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@ namespace
 
 TEST(ModulePath, FindsTheModuleOfACodeAddress)
 {
-    const std::string path = platform::modulePathContaining(reinterpret_cast<const void*>(&platform::homeFolder));
+    const std::string path =
+        platform::modulePathContaining(reinterpret_cast<const void*>(&platform::homeFolder));
     ASSERT_FALSE(path.empty());
     EXPECT_TRUE(platform::isAbsolutePath(path)) << path;
     EXPECT_NE(path.find("platform_tests"), std::string::npos) << path;

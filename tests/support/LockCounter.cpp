@@ -70,44 +70,47 @@ void count()
 } // namespace
 
 // The linker sends every call of these functions here (--wrap), and __real_ reaches the original.
-extern "C" {
-int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
-int __real_pthread_mutex_trylock(pthread_mutex_t* mutex);
-int __real_pthread_cond_signal(pthread_cond_t* condition);
-int __real_pthread_cond_broadcast(pthread_cond_t* condition);
-int __real_pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex);
-int __real_pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const struct timespec* time);
+extern "C"
+{
+    int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
+    int __real_pthread_mutex_trylock(pthread_mutex_t* mutex);
+    int __real_pthread_cond_signal(pthread_cond_t* condition);
+    int __real_pthread_cond_broadcast(pthread_cond_t* condition);
+    int __real_pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex);
+    int __real_pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex,
+                                      const struct timespec* time);
 
-int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
-{
-    count();
-    return __real_pthread_mutex_lock(mutex);
-}
-int __wrap_pthread_mutex_trylock(pthread_mutex_t* mutex)
-{
-    count();
-    return __real_pthread_mutex_trylock(mutex);
-}
-int __wrap_pthread_cond_signal(pthread_cond_t* condition)
-{
-    count();
-    return __real_pthread_cond_signal(condition);
-}
-int __wrap_pthread_cond_broadcast(pthread_cond_t* condition)
-{
-    count();
-    return __real_pthread_cond_broadcast(condition);
-}
-int __wrap_pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex)
-{
-    count();
-    return __real_pthread_cond_wait(condition, mutex);
-}
-int __wrap_pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const struct timespec* time)
-{
-    count();
-    return __real_pthread_cond_timedwait(condition, mutex, time);
-}
+    int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
+    {
+        count();
+        return __real_pthread_mutex_lock(mutex);
+    }
+    int __wrap_pthread_mutex_trylock(pthread_mutex_t* mutex)
+    {
+        count();
+        return __real_pthread_mutex_trylock(mutex);
+    }
+    int __wrap_pthread_cond_signal(pthread_cond_t* condition)
+    {
+        count();
+        return __real_pthread_cond_signal(condition);
+    }
+    int __wrap_pthread_cond_broadcast(pthread_cond_t* condition)
+    {
+        count();
+        return __real_pthread_cond_broadcast(condition);
+    }
+    int __wrap_pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex)
+    {
+        count();
+        return __real_pthread_cond_wait(condition, mutex);
+    }
+    int __wrap_pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex,
+                                      const struct timespec* time)
+    {
+        count();
+        return __real_pthread_cond_timedwait(condition, mutex, time);
+    }
 }
 
 namespace test_support
