@@ -3,6 +3,7 @@
 #include "engine/MInstrument.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,9 @@ TEST(StreamingThread, SurvivesEnginesCreatedAndDestroyedConcurrently)
     EXPECT_FALSE(isStreamThreadRunning());
 }
 
-TEST(StreamingThread, RefillRequestsWakeTheThreadWithoutAllocating)
+// The audio thread asks for refills: no allocation, and no lock on any system (the wake-up of the
+// sleeping streaming thread included).
+TEST(StreamingThread, RefillRequestsWakeTheThreadWithoutAllocatingOrLocking)
 {
     MInstrument engine;
     auto* voice = dynamic_cast<MDSVoice*>(engine.getVoice(0));
@@ -126,8 +129,12 @@ TEST(StreamingThread, RefillRequestsWakeTheThreadWithoutAllocating)
     registerThreadClient(&client);
     {
         test_support::ScopedAllocationCounter allocations;
+        test_support::ScopedLockCounter locks;
         voice->requestRefill(1);
-        EXPECT_EQ(allocations.allocations(), 0);
+        const long allocated = allocations.allocations();
+        const long locked = locks.locks();
+        EXPECT_EQ(allocated, 0);
+        EXPECT_EQ(locked, 0);
     }
     EXPECT_EQ(voice->getPendingRefills(), 1);
     EXPECT_EQ(voice->getRequestedHalf(), 1);
