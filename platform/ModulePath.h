@@ -18,8 +18,10 @@ std::string pluginFileForModule(const std::string& modulePath);
 // the password database entry. Windows: the user's profile folder from the shell.
 std::string homeFolder();
 
-// Any thread. The folder under which applications keep the user's settings, empty when unknown.
-// Linux: ~/.config. Windows: the user's roaming application-data folder, where JUCE also puts them.
+#if defined(_WIN32)
+// Any thread. The user's roaming application-data folder, where applications keep their settings
+// (JUCE's too); empty when unknown.
 std::string applicationDataFolder();
+#endif
 
 } // namespace platform

@@ -44,10 +44,4 @@ std::string homeFolder()
     return {};
 }
 
-std::string applicationDataFolder()
-{
-    const auto home = homeFolder();
-    return home.empty() ? home : home + "/.config";
-}
-
 } // namespace platform

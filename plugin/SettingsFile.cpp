@@ -1,14 +1,18 @@
 #include "plugin/SettingsFile.h"
 
 #include "platform/ModulePath.h"
-#include "platform/Paths.h"
 
 juce::PropertiesFile::Options settingsFileOptions()
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "pluginsettings";
     options.filenameSuffix = "xml";
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE would put the folder directly in the home folder; user settings belong in ~/.config.
+    options.folderName = ".config/Vorna Sampler Player";
+#else
     options.folderName = "Vorna Sampler Player";
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = true;
@@ -67,14 +71,18 @@ bool isReadableSettingsText(const juce::MemoryBlock& content)
 
 juce::File settingsFileLocation()
 {
-    // The options' folder in the user's application-data folder (JUCE would put it directly in the
-    // home folder on Linux), from an absolute folder only: a relative $HOME would otherwise resolve
-    // against the host's working directory.
-    const auto folder = platform::applicationDataFolder();
-    if (!platform::isAbsolutePath(folder))
+    // The same place JUCE's options name, but from an absolute folder only: a relative $HOME would
+    // otherwise resolve against the host's working directory. On Windows JUCE starts from the
+    // user's roaming application-data folder.
+#if JUCE_WINDOWS
+    const auto base = platform::applicationDataFolder();
+#else
+    const auto base = platform::homeFolder();
+#endif
+    if (base.empty())
         return {};
     const auto options = settingsFileOptions();
-    return juce::File(juce::String::fromUTF8(folder.c_str()))
+    return juce::File(juce::String::fromUTF8(base.c_str()))
         .getChildFile(options.folderName)
         .getChildFile(options.applicationName)
         .withFileExtension(options.filenameSuffix);

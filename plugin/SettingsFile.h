@@ -11,8 +11,9 @@
 // Any thread (builds the options only).
 juce::PropertiesFile::Options settingsFileOptions();
 
-// Any thread. Where the settings file lives: the user's application-data folder, then the options'
-// folder, name and suffix. No file (juce::File()) when that folder is unknown.
+// Any thread. Where the settings file lives: the user's home folder (Linux) or roaming
+// application-data folder (Windows), then the options' folder, name and suffix. No file
+// (juce::File()) when that folder is unknown.
 juce::File settingsFileLocation();
 
 // Message thread. Opens (reads) the settings file; without a home folder, settings are kept in memory

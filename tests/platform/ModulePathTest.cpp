@@ -68,7 +68,6 @@ TEST(ModulePath, HomeFolderFollowsHome)
 
     ::setenv("HOME", "/tmp/some-home", 1);
     EXPECT_EQ(platform::homeFolder(), "/tmp/some-home");
-    EXPECT_EQ(platform::applicationDataFolder(), "/tmp/some-home/.config");
     ::setenv("HOME", "relative", 1);
     EXPECT_EQ(platform::homeFolder().front(), '/');
 
