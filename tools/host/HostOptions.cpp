@@ -25,10 +25,10 @@ std::string hostUsage(const char* programName)
     std::ostringstream text;
     text << "Usage: " << programName << " --plugin PATH [options]\n"
          << "\n"
-         << "Loads a VST3 bundle (X.vst3) or a VST2 plug-in (X.so), prints what it reports and plays MIDI\n"
-         << "into it. With no action option, --report is implied.\n"
+         << "Loads a VST3 bundle (X.vst3) or a VST2 plug-in (X.so, or X.dll on Windows), prints what it\n"
+         << "reports and plays MIDI into it. With no action option, --report is implied.\n"
          << "\n"
-         << "  --plugin PATH        plug-in to load: a .vst3 bundle or a VST2 .so\n"
+         << "  --plugin PATH        plug-in to load: a .vst3 bundle or a VST2 .so or .dll\n"
          << "  --format vst3|vst2   plug-in format (default: from the file name)\n"
          << "  --report             print name, vendor, version, kind, buses, programs and parameters\n"
          << "  --list-parameters    like --report, and name every parameter\n"
