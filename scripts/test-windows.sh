@@ -41,11 +41,24 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-# Xvfb picks a free display and writes its number once it accepts connections.
+# A free display from :100 on (JUCE falls back to :0 when DISPLAY is unset, so other programs on this
+# machine must not find ours there). Xvfb refuses a display whose lock another server holds, and
+# writes the number to the pipe once it accepts connections.
 mkfifo "$run_dir/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$run_dir/display" >"$run_dir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-if ! read -r -t 30 display_number <"$run_dir/display"; then
+display_number=""
+for candidate in $(seq 100 199); do
+    Xvfb ":$candidate" -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$run_dir/display" \
+        >"$run_dir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    if read -r -t 30 display_number <"$run_dir/display"; then
+        break
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+    display_number=""
+done
+if [ -z "$display_number" ]; then
     cat "$run_dir/xvfb.log" >&2
     echo "windows: Xvfb did not start" >&2
     exit 1
