@@ -41,3 +41,33 @@ target_link_libraries(juce_runtime
 target_compile_definitions(juce_runtime PUBLIC ${SAMPLER_JUCE_DEFINITIONS} JUCE_STANDALONE_APPLICATION=0)
 target_compile_definitions(juce_runtime INTERFACE $<TARGET_PROPERTY:juce_runtime,COMPILE_DEFINITIONS>)
 target_include_directories(juce_runtime INTERFACE $<TARGET_PROPERTY:juce_runtime,INCLUDE_DIRECTORIES>)
+
+# juce_gui_headers: the JUCE module headers the editor compiles against (the GUI modules and the
+# processor module its editor class derives from), with the definitions the plug-ins use, and no module
+# sources: the plug-ins bring their own JUCE, the editor tests juce_gui_runtime.
+add_library(juce_gui_headers INTERFACE)
+target_link_libraries(juce_gui_headers INTERFACE juce_headers)
+target_compile_definitions(juce_gui_headers INTERFACE
+    ${SAMPLER_JUCE_DEFINITIONS}
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_MODULE_AVAILABLE_juce_events=1
+    JUCE_MODULE_AVAILABLE_juce_data_structures=1
+    JUCE_MODULE_AVAILABLE_juce_graphics=1
+    JUCE_MODULE_AVAILABLE_juce_gui_basics=1
+    JUCE_MODULE_AVAILABLE_juce_gui_extra=1
+    JUCE_MODULE_AVAILABLE_juce_audio_formats=1
+    JUCE_MODULE_AVAILABLE_juce_audio_devices=1
+    JUCE_MODULE_AVAILABLE_juce_audio_processors=1
+    JUCE_MODULE_AVAILABLE_juce_audio_utils=1)
+
+# juce_gui_runtime: the JUCE modules the editor needs at run time, for programs that use it without a
+# plug-in wrapper (the editor tests and fuzz targets). It holds everything juce_runtime holds, so a
+# program links one or the other.
+add_library(juce_gui_runtime STATIC)
+target_link_libraries(juce_gui_runtime
+    PRIVATE juce::juce_audio_utils
+    PUBLIC juce::juce_recommended_config_flags PkgConfig::SAMPLER_SYSTEM_LIBS Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(juce_gui_runtime PUBLIC
+    ${SAMPLER_JUCE_DEFINITIONS} JUCE_STANDALONE_APPLICATION=0 JUCE_MODAL_LOOPS_PERMITTED=0)
+target_compile_definitions(juce_gui_runtime INTERFACE $<TARGET_PROPERTY:juce_gui_runtime,COMPILE_DEFINITIONS>)
+target_include_directories(juce_gui_runtime INTERFACE $<TARGET_PROPERTY:juce_gui_runtime,INCLUDE_DIRECTORIES>)

@@ -22,7 +22,7 @@ public:
     int getFrameHeight() const { return frameHeight; }
     bool isVerticalStrip() const { return verticalStrip; }
     // The frame the current value shows.
-    int currentFrameIndex() const;
+    int currentFrameIndex();
 
     void paint(juce::Graphics& g) override;
 

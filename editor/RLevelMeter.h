@@ -19,7 +19,7 @@ public:
     void setMinimum(float db);
     // Changes the maximum only while the current maximum lies above the minimum.
     void setMaximum(float db);
-    // Raises the level to `db` when that is higher; a non-finite value is ignored.
+    // Raises the level to `db` when that is higher; a value that is not finite is ignored.
     void raiseLevelDb(float db);
     // Raises the level to the dB value of a linear peak magnitude (-100 dB at most below).
     void raiseLevelLinear(float magnitude);

@@ -5,8 +5,8 @@
 #include <functional>
 
 // Web addresses that instrument files bring (the layout's website, a button's text code) are opened in
-// the user's browser only when they are plain http or https addresses, through a program started with
-// an argument list: never through a shell. Message thread.
+// the user's browser only when they are plain http or https addresses, handed over as one argument that
+// no shell interprets (platform/WebBrowser.h). Message thread.
 namespace webLink
 {
 // True for an absolute http:// or https:// address with a host, made of printable ASCII without
