@@ -17,6 +17,10 @@ constexpr int maxCoordinate = 65536;
 
 constexpr float defaultFontHeight = 12.0f;
 
+// Labels and buttons lay out their whole text at every paint: a layout's text beyond this many
+// characters (no name an instrument file holds is longer) would only make drawing take seconds.
+constexpr int maxShownTextLength = 1024;
+
 void applyBounds(juce::Component& control, const juce::XmlElement& element)
 {
     const auto coordinate = [&](const char* name, int fallback, int lowest)
@@ -95,10 +99,11 @@ void applyColours(juce::Component& control, const juce::XmlElement& element)
 void applyText(juce::Component& control, const juce::XmlElement& element)
 {
     const auto text = element.getStringAttribute(property::controlText);
+    const auto shown = text.substring(0, maxShownTextLength);
     if (auto* button = dynamic_cast<juce::Button*>(&control))
-        button->setButtonText(text);
+        button->setButtonText(shown);
     else if (auto* label = dynamic_cast<juce::Label*>(&control))
-        label->setText(text, juce::dontSendNotification);
+        label->setText(shown, juce::dontSendNotification);
     control.getProperties().set(property::controlText, text);
 }
 

@@ -9,8 +9,9 @@
 // through the system's libpng and libjpeg with error handling of our own, GIF by our own reader. Each
 // reads the picture's declared width and height first and refuses it, before any pixel memory is
 // allocated, when a side exceeds maxSide or the area exceeds the pixel limit. Damaged or truncated data
-// gives a null image (a JPEG cut short keeps what was decoded, as the format's reader does). The result
-// is a premultiplied ARGB image. Any thread.
+// gives a null image, except that a JPEG or GIF whose image data is cut short keeps the rows decoded
+// before the cut (the rest grey for JPEG, transparent for GIF). The result is a premultiplied ARGB
+// image. Any thread.
 namespace skinImage
 {
 inline constexpr int maxSide = 16384;

@@ -27,6 +27,7 @@ TEST(InstrumentFileWriterTest, WritesTheHeadInReadingOrder)
     file.instrumentName = "Pno";
     file.instrumentVendor = "";
     file.backgroundImage = {1, 2, 3};
+    file.layoutXml.clear();
     file.extraStrings = {"x", "yz"};
     const WrittenInstrument written = file.write();
     const Bytes& b = written.bytes;

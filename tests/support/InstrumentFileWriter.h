@@ -27,6 +27,8 @@
 
 #include "engine/EmbeddedSampleRecord.h"
 #include "engine/MInstrumentParams.h"
+#include "resources/DefaultPlayerLayout.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/WavWriter.h"
 
 #include <cstddef>
@@ -211,9 +213,10 @@ struct InstrumentFile
     std::string instrumentVendor = "Test Vendor";
     MInstrumentParams params = defaultInstrumentParams();
     std::string infoText;
-    Bytes backgroundImage;
+    // A player: the default layout over a background of known pixels (see PngWriter.h).
+    Bytes backgroundImage = playerBackground();
     std::optional<std::int32_t> backgroundImageLength; // default: backgroundImage.size()
-    std::string layoutXml;
+    std::string layoutXml{defaultPlayerLayout};
     std::vector<std::string> extraStrings;
     std::optional<std::int32_t> extraStringCount; // default: extraStrings.size()
     std::vector<GroupEntry> groups;

@@ -1,5 +1,7 @@
 #include "tools/demo/DemoInstrument.h"
 
+#include "resources/SkinPictures.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -107,6 +109,10 @@ test_support::InstrumentFile makeDemoInstrument()
     file.instrumentName = "Demo Bells";
     file.instrumentVendor = "Farrowdene";
     file.infoText = "A synthesized bell-like keyboard voice for the demo.";
+    // The player: the default layout over the plug-in's own background picture, in a dark theme.
+    file.backgroundImage.assign(skinPictures::background.data,
+                                skinPictures::background.data + skinPictures::background.size);
+    file.params.themeColour = 0xFF1D2026;
 
     auto& params = file.params;
     // Every sample stays in memory: the instrument is small.

@@ -1,0 +1,7 @@
+#include "ImageDecoderFuzzer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzzImageDecoder(skinImage::decodePng, data, size);
+    return 0;
+}
