@@ -14,6 +14,7 @@ namespace
 {
 struct Player
 {
+    juce::ScopedJuceInitialiser_GUI gui;
     MInstrument engine;
     CPlayerGUI view{&engine, nullptr};
 };
@@ -23,7 +24,6 @@ Player* player = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    new juce::ScopedJuceInitialiser_GUI();
     player = new Player();
     player->engine.backgroundImage = {1, 2, 3};
     player->view.alertHandler = [](const juce::String&, const juce::String&) {};
