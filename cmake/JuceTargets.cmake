@@ -63,7 +63,7 @@ target_compile_definitions(juce_gui_headers INTERFACE
 # juce_gui_runtime: the JUCE modules the editor needs at run time, for programs that use it without a
 # plug-in wrapper (the editor tests and fuzz targets). It holds everything juce_runtime holds, so a
 # program links one or the other.
-add_library(juce_gui_runtime STATIC)
+add_library(juce_gui_runtime STATIC EXCLUDE_FROM_ALL)
 target_link_libraries(juce_gui_runtime
     PRIVATE juce::juce_audio_utils
     PUBLIC juce::juce_recommended_config_flags PkgConfig::SAMPLER_SYSTEM_LIBS Threads::Threads ${CMAKE_DL_LIBS})
