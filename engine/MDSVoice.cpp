@@ -189,7 +189,7 @@ void MDSVoice::getInterpolatedFrame(double /*framePosition*/, float& left, float
     }
     MVoice::getInterpolatedFrame(streamPosition, left, right);
     streamPosition += rate;
-    if (!std::isfinite(streamPosition) || streamPosition < 0.0)
+    if (!(streamPosition >= 0.0 && streamPosition < maxFramePosition))
         streamPosition = 0.0;
 
     if (streamPosition >= length)

@@ -199,8 +199,9 @@ bool MVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t veloci
 
         float base = sampleFileRate(*newZone) / engineRate;
 
-        const std::int32_t floorDb = relaxedLoad(p.velocityFloorDb);
-        const std::int32_t ceilingDb = relaxedLoad(p.velocityCeilingDb);
+        // In 64 bits: the file's 32-bit values must not overflow.
+        const std::int64_t floorDb = relaxedLoad(p.velocityFloorDb);
+        const std::int64_t ceilingDb = relaxedLoad(p.velocityCeilingDb);
         const float velocityDb =
             static_cast<float>(floorDb) + velocityCurveValue(relaxedLoad(p.velocityCurve), velocity) *
                                               static_cast<float>(std::abs(floorDb + ceilingDb));
@@ -214,7 +215,7 @@ bool MVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t veloci
         const float groupTune = group != nullptr ? relaxedLoad(group->params.tune) : 0.0f;
         float semitones = (groupTune * 100.0f + relaxedLoad(z.tune)) / 100.0f;
         if (relaxedLoad(z.fixedPitch) == 0)
-            semitones += static_cast<float>(static_cast<int>(newNote) - relaxedLoad(z.rootKey));
+            semitones += static_cast<float>(std::int64_t{newNote} - relaxedLoad(z.rootKey));
         base = base * semitonesToRatio(semitones);
         baseRate = base;
 
@@ -265,8 +266,8 @@ void MVoice::updatePitchRate()
 {
     // The frame position goes through single precision, as the interpolation has always received it.
     double framePosition = static_cast<float>(position);
-    // A rate that is not a number (a damaged tuning) must not reach the integer conversion.
-    if (!std::isfinite(framePosition) || framePosition < 0.0)
+    // A position that means nothing (a damaged tuning or record) must not reach the integer conversion.
+    if (!(framePosition >= 0.0 && framePosition < maxFramePosition))
         framePosition = 0.0;
     return framePosition;
 }
@@ -438,17 +439,23 @@ int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoice
 
     const MZoneParams& z = zone->params;
     double next = position + rate;
+    // A position that is not a number, or beyond what a double steps frame by frame (a damaged tuning,
+    // root key or record), ends the note rather than wrapping or stepping for ever.
+    if (!(next < maxFramePosition))
+    {
+        stop();
+        return relaxedLoad(active);
+    }
     if (relaxedLoad(z.loopMode) == loopingMode)
     {
-        // The loop start matters only once the end is reached. A rate above the loop length needs
-        // more than one wrap.
+        // The loop start matters only once the end is reached. A rate above the loop length wraps
+        // several times in the one remainder.
         const auto loopEnd = static_cast<double>(z.loopEnd);
         if (next >= loopEnd)
         {
             const auto loopStart = static_cast<double>(z.loopStart);
             if (loopEnd > loopStart)
-                while (next >= loopEnd)
-                    next = loopStart + (next - loopEnd);
+                next = loopStart + std::fmod(next - loopEnd, loopEnd - loopStart);
         }
     }
     position = next;
@@ -459,8 +466,8 @@ int MVoice::renderInMemoryRun(float* left, float* right, int count, const MVoice
 
 void MVoice::getInterpolatedFrame(double framePosition, float& left, float& right)
 {
-    // A rate that is not a number (a damaged tuning) must not reach the integer conversion.
-    if (!std::isfinite(framePosition) || framePosition < 0.0)
+    // A position that means nothing (a damaged tuning or record) must not reach the integer conversion.
+    if (!(framePosition >= 0.0 && framePosition < maxFramePosition))
         framePosition = 0.0;
     auto i = static_cast<std::int64_t>(framePosition);
     const auto f = static_cast<float>(framePosition - static_cast<double>(i));

@@ -54,6 +54,9 @@ public:
     int renderInMemoryRun(float* left, float* right, int count, const MVoicePitchContext* pitch);
     // The longest run renderInMemoryRun renders at once.
     static constexpr int maxRunLength = 64;
+    // 2^53: from here on a double no longer holds every whole frame position. A voice whose position
+    // reaches it (or is not a number) stops.
+    static constexpr double maxFramePosition = 9007199254740992.0;
     // Audio thread: no queued note (which would start from inside a step and read the engine's
     // values of that moment) and no stream blocks to read.
     bool canRenderInRuns() const { return !relaxedLoad(queued) && !(isStreaming && streamBufferLength > 0); }

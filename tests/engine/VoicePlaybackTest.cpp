@@ -1,6 +1,9 @@
 #include "PlayingFixture.h"
 
 #include "engine/EngineMaths.h"
+#include "tests/support/HangGuard.h"
+
+#include <functional>
 
 #include <limits>
 
@@ -231,15 +234,88 @@ TEST_F(VoicePlaybackTest, StereoSamplesKeepTheirSidesAndMonoFeedsBoth)
     EXPECT_EQ(block[1][5], -0.5f);
 }
 
-// A damaged tuning that is not a number plays silence at frame 0 instead of converting NaN to an
-// index, and the note still ends at its note-off.
-TEST_F(VoicePlaybackTest, NonFiniteTuningStaysSafe)
+// Damaged tunings, root keys, velocity ranges, LFO depths and positions from a file or a state:
+// every render ends in bounded time with finite output, and a voice whose rate or position no longer
+// means anything stops instead of wrapping or stepping forever.
+TEST_F(VoicePlaybackTest, DamagedValuesRenderInBoundedTime)
 {
-    addZone(group, constantSamples(1000),
-            [](MZoneParams& z) { z.tune = std::numeric_limits<float>::quiet_NaN(); });
-    play(60, 64);
-    EXPECT_TRUE(engine->getVoice(0)->isActive());
-    midi(0x80, 60, 0);
-    render(64);
-    EXPECT_EQ(activeVoices(), 0);
+    constexpr float beyondAnyPitch = 3e38f;
+    const struct
+    {
+        const char* what;
+        std::function<void(MInstrument&, MGroup&, MZoneParams&)> damage;
+        bool keepsPlaying;
+    } cases[] = {
+        {"zone tune beyond any pitch", [](MInstrument&, MGroup&, MZoneParams& z) { z.tune = beyondAnyPitch; },
+         false},
+        {"zone tune that is not a number",
+         [](MInstrument&, MGroup&, MZoneParams& z) { z.tune = std::numeric_limits<float>::quiet_NaN(); },
+         false},
+        {"group tune beyond any pitch", [](MInstrument&, MGroup& g, MZoneParams&) { g.params.tune = 1e30f; },
+         false},
+        {"a finite rate of 2^80 frames per sample",
+         [](MInstrument&, MGroup&, MZoneParams& z) { z.tune = 96000.0f; }, false},
+        {"root key at the lowest 32-bit value",
+         [](MInstrument&, MGroup&, MZoneParams& z) { z.rootKey = std::numeric_limits<std::int32_t>::min(); },
+         false},
+        {"root key at the highest 32-bit value (rate 0)",
+         [](MInstrument&, MGroup&, MZoneParams& z) { z.rootKey = std::numeric_limits<std::int32_t>::max(); },
+         true},
+        {"start near 2^62, far past its loop",
+         [](MInstrument&, MGroup&, MZoneParams& z) { z.start = std::uint64_t{1} << 62; }, false},
+        {"start and end far beyond 2^53, no loop",
+         [](MInstrument&, MGroup&, MZoneParams& z)
+         {
+             z.loopMode = 0;
+             z.start = std::uint64_t{1} << 62;
+             z.end = std::numeric_limits<std::uint64_t>::max();
+         },
+         false},
+        {"velocity floor and ceiling at the lowest 32-bit value",
+         [](MInstrument& e, MGroup&, MZoneParams&)
+         {
+             e.params.velocityFloorDb = std::numeric_limits<std::int32_t>::min();
+             e.params.velocityCeilingDb = std::numeric_limits<std::int32_t>::min();
+         },
+         true},
+        {"pitch LFO deeper than any pitch",
+         [](MInstrument& e, MGroup&, MZoneParams&)
+         {
+             e.params.lfoTarget = 1;
+             e.params.lfoDepth = 1e30f;
+             e.params.lfoRate = 20.0f;
+             e.updateParams();
+         },
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        engine->clear();
+        engine->setDefaultParams();
+        engine->updateParams();
+        group = addGroup();
+        MZone* zone = addZone(group, sineSamples(3000, 50.0),
+                              [](MZoneParams& z)
+                              {
+                                  z.loopMode = 2;
+                                  z.loopStart = 100;
+                                  z.loopEnd = 900;
+                              });
+        // After the load's clamps, as a record changed later would be.
+        c.damage(*engine, *group, zone->params);
+        group->updateZones();
+
+        const test_support::HangGuard guard(c.what, std::chrono::seconds(60));
+        midi(0x90, 60, 127);
+        for (int b = 0; b < 8; ++b)
+        {
+            const Block block = render(256);
+            for (int channel = 0; channel < 2; ++channel)
+                for (const float value : block[channel])
+                    ASSERT_TRUE(std::isfinite(value)) << "block " << b;
+        }
+        EXPECT_EQ(activeVoices(), c.keepsPlaying ? 1 : 0);
+        engine->stopAllVoices();
+    }
 }
