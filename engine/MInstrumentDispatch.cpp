@@ -154,17 +154,26 @@ MVoice* MInstrument::allocateVoice()
 {
     if (voices.empty())
         return nullptr;
+    // An idle voice with a queued note holds a fresh streaming note that waits for a refill to let go
+    // of the voice: it starts at a later sample, so it counts as sounding.
+    const auto waitsToStart = [](const MVoice& voice) { return !voice.isActive() && voice.isQueued(); };
     const std::int32_t mode = relaxedLoad(params.voiceMode);
     if (mode == mono)
     {
         for (auto& voice : voices)
+        {
             if (voice->isActive())
                 voice->kill();
+            else if (waitsToStart(*voice))
+                voice->cancelQueuedNote(); // it would be released as it starts
+        }
     }
     else if (mode == legato)
     {
         for (auto& voice : voices)
         {
+            if (waitsToStart(*voice))
+                return voice.get(); // the new note takes the waiting one's place
             if (!voice->isActive())
                 continue;
             if (voice->isReleasing() && voice->getNote() == relaxedLoad(lastNote))
@@ -174,7 +183,7 @@ MVoice* MInstrument::allocateVoice()
     }
 
     for (auto& voice : voices)
-        if (!voice->isActive())
+        if (!voice->isActive() && !waitsToStart(*voice))
             return voice.get();
 
     MVoice* oldest = nullptr;

@@ -360,3 +360,42 @@ TEST(StreamingVoice, PositionsBeyondThirtyTwoBitsFindTheirBlockAndHalf)
     voice.getInterpolatedFrame(0.0, left, right);
     EXPECT_EQ(left, static_cast<float>((1 - half) * 1000) / 32768.0f);
 }
+
+// A chord whose first note finds its voice held by a refill: that note waits queued on the voice, and
+// the other notes take other voices, so no note is lost. In mono and legato the last note is the one
+// that sounds, as it would without the wait.
+TEST(StreamingVoice, AChordWhileARefillHoldsAVoiceLosesNoNote)
+{
+    const struct
+    {
+        const char* what;
+        std::int32_t voiceMode;
+        std::vector<int> soundingNotes; // by voice, -1 for an idle voice
+    } cases[] = {
+        {"poly", 0, {60, 64, -1}},
+        {"mono", 1, {64, -1, -1}},
+        {"legato", 2, {64, -1, -1}},
+    };
+    test_support::TempFolder folder("streaming-chord");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto engine = makeEngineWithConstantZone(1024, 3, folder);
+        engine->params.voiceMode = c.voiceMode;
+        {
+            std::lock_guard<std::mutex> refill(streamingVoice(*engine)->getVoiceMutex());
+            engine->queueMidiMessage(0x90, 60, 127, 0);
+            engine->queueMidiMessage(0x90, 64, 127, 0);
+            render(*engine, 16);
+        }
+        render(*engine, 16);
+        ASSERT_TRUE(waitForRefills(*engine));
+        for (int v = 0; v < 3; ++v)
+        {
+            const MVoice* voice = engine->getVoice(v);
+            EXPECT_EQ(voice->isActive() ? voice->getNote() : -1, c.soundingNotes[static_cast<std::size_t>(v)])
+                << "voice " << v;
+            EXPECT_FALSE(voice->isQueued()) << "voice " << v;
+        }
+    }
+}
