@@ -6,6 +6,7 @@
 #include "engine/MInstrumentParams.h"
 #include "engine/MLFO.h"
 #include "engine/MMidiEvent.h"
+#include "engine/PackedStringList.h"
 #include "engine/PublishedBiquadDesign.h"
 #include "engine/RelaxedAccess.h"
 #include "engine/ZRKDelegate.h"
@@ -53,7 +54,7 @@ public:
     std::vector<std::uint8_t> backgroundImage; // raw image bytes from the instrument file
     std::string infoText;
     std::string layoutXml;
-    std::vector<std::string> extraStrings;
+    PackedStringList extraStrings; // the file's counted string list, kept but not interpreted
 
     // Message thread (or the job thread that creates the owner).
     MInstrument();
@@ -134,9 +135,10 @@ public:
     // Job thread with processing suspended (the owner's load job): reads the instrument file at the
     // UTF-8 `path` into the engine. False when the file does not open (the engine is untouched), is
     // rejected (the engine is left without groups) or the load is cancelled through
-    // ZRKDelegate::loadProgress. Holds the service lock while groups, zones and voices are rebuilt;
-    // it may block on ZRKDelegate::locateMissingSample. The file of an instrument with embedded
-    // samples stays open, owned by the engine, until the next clear.
+    // ZRKDelegate::loadProgress. A file whose contents do not fit in memory is rejected like a
+    // damaged one. Holds the service lock while groups, zones and voices are rebuilt; it may block on
+    // ZRKDelegate::locateMissingSample. The file of an instrument with embedded samples stays open,
+    // owned by the engine, until the next clear.
     bool loadInstrument(const std::string& path);
     // Any thread; touches no engine state. The theme colour of the instrument file at `path` and its
     // vendor (wantVendor) or name in `text`; 0 and `text` unchanged when the file does not open or

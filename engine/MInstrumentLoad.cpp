@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace
 {
@@ -114,6 +115,7 @@ bool InstrumentLoader::run()
     engine.extraStrings.clear();
     for (std::int32_t i = 0, n = in.boundedCount(extraStringCount); i < n && !in.atEnd(); ++i)
         engine.extraStrings.push_back(in.readString(nameFieldBytes));
+    engine.extraStrings.shrinkToFit();
 
     engine.applyRequestedSettings();
     engine.buildVoicesHeld();
@@ -300,7 +302,18 @@ bool MInstrument::loadInstrument(const std::string& path)
 
     InstrumentFileInput input(file.get());
     InstrumentLoader loader(*this, input, path);
-    const bool loaded = loader.run();
+    bool loaded = false;
+    try
+    {
+        loaded = loader.run();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Counts and lengths are bounded by the file's size, yet a large damaged file may still ask
+        // for more memory than there is: it fails like any damaged file.
+        clearHeld();
+        return false;
+    }
     if (loader.isEmbedded())
     {
         if (loaded)

@@ -19,9 +19,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -123,6 +127,15 @@ int openDescriptors()
 }
 #endif
 
+// Bytes of address space the process has mapped.
+std::size_t addressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 class InstrumentLoadTest : public testing::Test
 {
 protected:
@@ -202,7 +215,10 @@ TEST_F(InstrumentLoadTest, TwoGroupsOfFourZonesRoundTrip)
         EXPECT_EQ(engine.infoText, "info");
         EXPECT_EQ(engine.backgroundImage, (std::vector<std::uint8_t>{1, 2, 3, 0, 5}));
         EXPECT_EQ(engine.layoutXml, "<player/>");
-        EXPECT_EQ(engine.extraStrings, (std::vector<std::string>{"one", "", "three"}));
+        ASSERT_EQ(engine.extraStrings.size(), 3u);
+        EXPECT_EQ(engine.extraStrings[0], "one");
+        EXPECT_EQ(engine.extraStrings[1], "");
+        EXPECT_EQ(engine.extraStrings[2], "three");
         EXPECT_TRUE(sameBytes(&engine.params, &file.params, sizeof file.params));
 
         ASSERT_EQ(engine.getNumGroups(), 2);
@@ -451,7 +467,7 @@ TEST_F(InstrumentLoadTest, ActiveGroupTable)
     {
         InstrumentFile file;
         for (std::size_t g = 0; g < c.recordActive.size(); ++g)
-            file.addGroup("g" + std::to_string(g)).record.active = c.recordActive[g];
+            file.addGroup(std::string("g") + std::to_string(g)).record.active = c.recordActive[g];
         ASSERT_TRUE(load(file));
         std::vector<MGroup*> expected;
         for (int index : c.expectedActive)
@@ -548,6 +564,47 @@ TEST_F(InstrumentLoadTest, OversizedCountsStopAtTheEndOfTheFile)
         EXPECT_LE(engine.extraStrings.size(), written.bytes.size());
         EXPECT_LE(engine.backgroundImage.size(), written.bytes.size());
     }
+}
+
+// Memory for a file's extra strings stays a small multiple of the file, and an instrument that does
+// not fit in memory fails to load instead of ending the program. Each case loads a file whose extra
+// string count is huge and whose remaining bytes are zeros (one empty string each), in a child process
+// whose address space may grow only by a fixed amount.
+TEST_F(InstrumentLoadTest, ExtraStringsCostLittleMoreThanTheirBytes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr std::size_t headroom = std::size_t{96} << 20;
+    const struct
+    {
+        const char* what;
+        std::size_t zeroBytes;
+        int expectedExit; // 0 loaded, 1 failed cleanly
+    } cases[] = {
+        {"4 MiB of empty strings fit in 96 MiB", std::size_t{4} << 20, 0},
+        {"48 MiB of empty strings do not", std::size_t{48} << 20, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        InstrumentFile file;
+        file.extraStringCount = std::numeric_limits<std::int32_t>::max();
+        auto written = file.write();
+        written.bytes.resize(written.bytes.size() + c.zeroBytes, 0);
+        written.writeTo(folder / "strings.zrk");
+        EXPECT_EXIT(
+            {
+                rlimit limit{};
+                ::getrlimit(RLIMIT_AS, &limit);
+                limit.rlim_cur = addressSpaceInUse() + headroom;
+                ::setrlimit(RLIMIT_AS, &limit);
+                std::_Exit(engine.loadInstrument(path("strings.zrk")) ? 0 : 1);
+            },
+            testing::ExitedWithCode(c.expectedExit), "");
+    }
+#endif
 }
 
 // The engine keeps an embedded instrument's file open for its zones and closes it after the next

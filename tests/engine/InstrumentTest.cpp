@@ -107,7 +107,8 @@ TEST(Instrument, ClearRemovesTheInstrumentButKeepsSettingsTextsLayoutAndPool)
     engine.layoutXml = "<player/>";
     engine.backgroundImage = {1, 2, 3};
     engine.infoText = "info";
-    engine.extraStrings = {"a", "b"};
+    engine.extraStrings.push_back("a");
+    engine.extraStrings.push_back("b");
     const MInstrumentParams before = engine.params;
     const MVoice* firstVoice = engine.getVoice(0);
 
