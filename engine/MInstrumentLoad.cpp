@@ -92,10 +92,11 @@ bool InstrumentLoader::run()
 
     engine.instrumentName = in.readString(nameFieldBytes);
     engine.instrumentVendor = in.readString(nameFieldBytes);
-    MInstrumentParams block = engine.params;
+    // Host parameters may write single fields of the block meanwhile.
+    MInstrumentParams block = relaxedLoadRecord(engine.params);
     in.read(block);
     replaceNonFiniteFields(block);
-    engine.params = block;
+    relaxedStoreRecord(engine.params, block);
     engine.infoText = in.readString(nameFieldBytes);
 
     std::int32_t imageLength = 0;

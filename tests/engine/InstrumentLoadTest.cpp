@@ -2,6 +2,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MSoundFile.h"
 #include "engine/MZone.h"
+#include "engine/RelaxedAccess.h"
 #include "engine/ZRKDelegate.h"
 #include "platform/EngineClock.h"
 #include "tests/support/InstrumentFileWriter.h"
@@ -14,7 +15,9 @@
 #include <io.h>
 #endif
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <cmath>
 #include <cstring>
@@ -605,6 +608,31 @@ TEST_F(InstrumentLoadTest, ExtraStringsCostLittleMoreThanTheirBytes)
             testing::ExitedWithCode(c.expectedExit), "");
     }
 #endif
+}
+
+// Host parameters write single fields of the settings block (relaxed atomic stores, then
+// updateParams) on their own thread while a load copies the file's block over it: the load reads and
+// writes the block field by field in the same way (checked under the thread sanitizer).
+TEST_F(InstrumentLoadTest, ParametersSetDuringLoadsShareTheBlockSafely)
+{
+    const InstrumentFile file = twoByFour(true);
+    file.writeTo(folder / "i.zrk");
+    std::atomic<bool> loading{true};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; loading.load(std::memory_order_relaxed); ++i)
+            {
+                relaxedStore(engine.params.volume, -static_cast<float>(i % 60));
+                relaxedStore(engine.params.delayMix, static_cast<float>(i % 100) / 100.0f);
+                engine.updateParams();
+            }
+        });
+    for (int load = 0; load < 20; ++load)
+        EXPECT_TRUE(engine.loadInstrument(path("i.zrk")));
+    loading = false;
+    host.join();
+    EXPECT_EQ(engine.getNumGroups(), 2);
 }
 
 // The engine keeps an embedded instrument's file open for its zones and closes it after the next
