@@ -7,6 +7,50 @@
 
 #include <chrono>
 #include <cmath>
+#include <new>
+#include <vector>
+
+namespace
+{
+static_assert(std::atomic_ref<std::int16_t>::is_always_lock_free &&
+              std::atomic_ref<float>::is_always_lock_free);
+
+// The calling thread's room for one block of `values` samples, grown as needed; null when the memory
+// cannot be had. A refill reads its block here first: the file reader and the loop layout write the
+// block in several passes, which the audio thread must never see half done or read at the same time.
+template <typename Sample> Sample* refillScratch(std::size_t values)
+{
+    thread_local std::vector<Sample> scratch;
+    if (scratch.size() < values)
+    {
+        try
+        {
+            scratch.resize(values);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+    return scratch.data();
+}
+
+// Reads the block from `position` into the scratch, then hands it to the half value by value with the
+// relaxed atomic stores the audio thread's reads pair with. Returns the next file position.
+template <typename Sample>
+std::uint64_t readBlockInto(MZone& source, std::uint64_t position, Sample* half, std::int32_t halfLength)
+{
+    const auto values =
+        static_cast<std::size_t>(halfLength) * static_cast<std::size_t>(source.getNumChannels());
+    Sample* block = refillScratch<Sample>(values);
+    if (block == nullptr)
+        return position; // the half keeps what it holds, as a late refill would
+    const std::uint64_t next = source.streamRead(position, block);
+    for (std::size_t i = 0; i < values; ++i)
+        relaxedStore(half[i], block[i]);
+    return next;
+}
+} // namespace
 
 MDSVoice::~MDSVoice()
 {
@@ -68,11 +112,11 @@ bool MDSVoice::canRefillFrom(const MZone& source) const
 
 void MDSVoice::refillHalf(int half)
 {
-    MZone* source = relaxedLoad(zone);
+    MZone& source = *relaxedLoad(zone);
     if (int16Halves[half] != nullptr)
-        nextFilePosition = source->streamRead(nextFilePosition, int16Halves[half].get());
+        nextFilePosition = readBlockInto(source, nextFilePosition, int16Halves[half].get(), halfLength);
     else
-        nextFilePosition = source->streamRead(nextFilePosition, floatHalves[half].get());
+        nextFilePosition = readBlockInto(source, nextFilePosition, floatHalves[half].get(), halfLength);
 }
 
 bool MDSVoice::serviceStream()
@@ -229,17 +273,19 @@ void MDSVoice::getFrame(std::uint64_t index, float& left, float& right, bool fro
         left = right = 0.0f;
         return;
     }
-    // A block holds the sample's own channels per frame.
+    // A block holds the sample's own channels per frame. The streaming thread may be refilling this
+    // half (a late refill, or the next half's first frames read ahead): each value is read whole, as
+    // the refill writes it, and the half plays whatever it holds.
     const std::size_t at = static_cast<std::size_t>(index) * (isMono ? 1 : 2);
     if (const std::int16_t* values = int16Halves[half].get(); values != nullptr)
     {
-        left = static_cast<float>(values[at]) * (1.0f / 32768.0f);
-        right = isMono ? left : static_cast<float>(values[at + 1]) * (1.0f / 32768.0f);
+        left = static_cast<float>(relaxedLoad(values[at])) * (1.0f / 32768.0f);
+        right = isMono ? left : static_cast<float>(relaxedLoad(values[at + 1])) * (1.0f / 32768.0f);
     }
     else if (const float* floats = floatHalves[half].get(); floats != nullptr)
     {
-        left = floats[at];
-        right = isMono ? left : floats[at + 1];
+        left = relaxedLoad(floats[at]);
+        right = isMono ? left : relaxedLoad(floats[at + 1]);
     }
     else
     {

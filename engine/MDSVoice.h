@@ -13,7 +13,9 @@ class MInstrument;
 // A voice that plays a streamed sample: the zone's head first, then two half-buffers of one block
 // each, which the streaming thread refills from disk while the voice plays the other half. Each half
 // holds streamBufferLength frames of two values, 16-bit integers or floats by the instrument's
-// setting, whatever the sample's channel count.
+// setting, whatever the sample's channel count. The two threads hand the halves over value by value
+// through relaxed atomic access, so a refill that is late, or a read of the next half's first frames
+// during its refill, finds whole values from one block or the other; neither thread ever waits.
 class MDSVoice : public MVoice
 {
 public:

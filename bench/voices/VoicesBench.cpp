@@ -1,5 +1,6 @@
-// Cost of rendering sustained voices: in-memory, looping, stereo 16-bit samples, optimal 4-point
-// interpolation, pitch LFO on, 48 kHz, 256-sample blocks into 32 output channels, effects off.
+// Cost of rendering sustained voices: in-memory (or streamed from disk), looping, stereo 16-bit samples,
+// optimal 4-point interpolation, pitch LFO on, 48 kHz, 256-sample blocks into 32 output channels,
+// effects off.
 // Counters: ns_per_voice_sample (seconds per voice and output sample, shown with its SI prefix) and
 // realtime_voices (voices one core renders in real time). FluidSynth renders the same number of
 // sustained voices offline, reverb and chorus off, for comparison.
@@ -80,12 +81,13 @@ struct EngineSetup
     std::vector<std::vector<float>> buffers;
     std::vector<float*> outputs;
 
-    explicit EngineSetup(int voiceCount)
+    explicit EngineSetup(int voiceCount, bool streaming = false)
     {
         juce::FloatVectorOperations::disableDenormalisedNumberSupport();
         engine = std::make_unique<MInstrument>();
         MInstrumentParams& p = engine->params;
-        p.streamingEnabled = 0;
+        p.streamingEnabled = streaming ? 1 : 0;
+        p.streamBufferLength = 48000; // streamed: one second per half
         p.stream16Bit = 1;
         p.voiceCount = voiceCount;
         engine->buildVoices();
@@ -153,10 +155,10 @@ void setVoiceCounters(benchmark::State& state, int voices)
         benchmark::Counter(voiceSamples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void BM_EngineSustainedVoices(benchmark::State& state)
+void BM_EngineSustainedVoices(benchmark::State& state, bool streaming)
 {
     const int voices = static_cast<int>(state.range(0));
-    EngineSetup setup(voices);
+    EngineSetup setup(voices, streaming);
     setup.startNotes(voices);
     if (setup.activeVoices() != voices)
     {
@@ -172,7 +174,13 @@ void BM_EngineSustainedVoices(benchmark::State& state)
         state.SkipWithError("voices ended during the run");
     setVoiceCounters(state, voices);
 }
-BENCHMARK(BM_EngineSustainedVoices)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EngineSustainedVoices, inMemory, false)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond);
+// Streamed voices: the audio thread's share only (the module's streaming thread refills the halves
+// meanwhile; rendering faster than real time, some halves play late, which costs the same).
+BENCHMARK_CAPTURE(BM_EngineSustainedVoices, streamed, true)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 // A pool of 256 voices with nothing playing: the per-voice overhead of the render loop.
 void BM_EngineIdlePool(benchmark::State& state)

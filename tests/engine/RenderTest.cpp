@@ -285,8 +285,7 @@ TEST(StreamingVoice, FreshNoteWaitsForARunningRefillWithoutBlocking)
     EXPECT_EQ(firstNonZero(left), 0);
     EXPECT_EQ(voice->getCurrentHalf(), -1); // still in the head
     // The note's first request fills both halves, from the frame after the head on.
-    for (int wait = 0; wait < 30000 && voice->getPendingRefills() > 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(streaming_test::waitForRefills(engine));
     EXPECT_EQ(voice->getNextFilePosition(), 3u * 1024u);
     EXPECT_EQ(left[5], 0.5f);
 }
