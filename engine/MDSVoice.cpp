@@ -155,9 +155,10 @@ bool MDSVoice::serviceStream()
                                  static_cast<std::uint64_t>(
                                      std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
     }
+    // Counted first: whoever sees the request gone also sees it counted.
+    countRefillService();
     // Release: the voice's acquire of the count makes the refilled half visible to it.
     pendingRefills.fetch_sub(1, std::memory_order_acq_rel);
-    countRefillService();
     return true;
 }
 
