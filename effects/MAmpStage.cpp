@@ -90,8 +90,10 @@ void MAmpStage::processAmp(float& x)
         x1 = v;
         y2 = y1;
         y1 = t;
-
-        // A non-finite value would make the table index undefined.
+        // A step that is not finite (non-finite input, or an overflow) would stay in the history for
+        // good; it reads the table middle, as an index formed from it would be undefined.
+        if (!std::isfinite(t))
+            clearToneState();
         const float limited = std::isfinite(t) ? std::min(4.5f, std::max(-4.5f, t)) : 0.0f;
         const float p = limited * 1000.0f + 5000.0f;
         const float whole = std::floor(p);

@@ -10,6 +10,13 @@ void MBiquad::design(MBiquadType kind, double frequencyHz, double sampleRate, do
     gainDb = static_cast<float>(gain);
     type = kind;
 
+    if (!(sampleRate > 0.0))
+    {
+        // No design at such a rate: the filter passes its input through.
+        b0 = 1.0f;
+        b1 = b2 = a1 = a2 = 0.0f;
+        return;
+    }
     const double limited = std::min(frequencyHz, sampleRate * maxBiquadFrequencyRatio);
     const double w0 = limited * 6.283185307179586 / sampleRate;
     const double s = std::sin(w0);

@@ -14,10 +14,11 @@ public:
 
     // Any thread that changes settings (no lock against processSample). Designs a low-pass (0) or
     // high-pass (1) in double precision; the history is kept. Frequencies above
-    // maxBiquadFrequencyRatio of the rate are lowered to it, so the filter stays stable.
+    // maxBiquadFrequencyRatio of the rate are lowered to it, so the filter stays stable; at a rate
+    // that is not above 0 the filter passes its input through.
     void design(MBiquadType kind, double frequencyHz, double sampleRate, double quality, double gain);
-    // Audio thread: filters one sample.
-    float processSample(float x) { return process(x); }
+    // Audio thread: filters one sample; a history that stops being finite is cleared.
+    float processSample(float x) { return processKeepingFinite(x); }
 
     float frequency = 0.0f;
     float q = 0.0f;

@@ -13,20 +13,28 @@ struct RawCoefficients
 RawCoefficients roundedToFloat(RawCoefficients raw)
 {
     auto toFloat = [](double value) { return static_cast<double>(static_cast<float>(value)); };
-    return {toFloat(raw.b0), toFloat(raw.b1), toFloat(raw.b2), toFloat(raw.a0), toFloat(raw.a1), toFloat(raw.a2)};
+    return {toFloat(raw.b0), toFloat(raw.b1), toFloat(raw.b2),
+            toFloat(raw.a0), toFloat(raw.a1), toFloat(raw.a2)};
 }
 } // namespace
 
 void designBiquad(MBiquadSection& section, MBiquadType type, double frequency, double sampleRate, double q,
                   double gainDb)
 {
+    if (!(sampleRate > 0.0))
+    {
+        // No design at such a rate: the section passes its input through.
+        section.b0 = 1.0f;
+        section.b1 = section.b2 = section.a1 = section.a2 = 0.0f;
+        return;
+    }
     frequency = std::min(frequency, sampleRate * maxBiquadFrequencyRatio);
     const double w0 = frequency * 6.283185307179586 / sampleRate;
     const double sinW0 = std::sin(w0);
     const double c = std::cos(w0);
     const double alpha = sinW0 / (2.0 * q);
 
-    RawCoefficients raw {};
+    RawCoefficients raw{};
     switch (type)
     {
     case lowPass:
@@ -58,11 +66,11 @@ void designBiquad(MBiquadSection& section, MBiquadType type, double frequency, d
         else if (type == lowShelf)
             raw = {a * ((a + 1.0) - (a - 1.0) * c + shelf), 2.0 * a * ((a - 1.0) - (a + 1.0) * c),
                    a * ((a + 1.0) - (a - 1.0) * c - shelf), (a + 1.0) + (a - 1.0) * c + shelf,
-                   -2.0 * ((a - 1.0) + (a + 1.0) * c), (a + 1.0) + (a - 1.0) * c - shelf};
+                   -2.0 * ((a - 1.0) + (a + 1.0) * c),      (a + 1.0) + (a - 1.0) * c - shelf};
         else
             raw = {a * ((a + 1.0) + (a - 1.0) * c + shelf), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
                    a * ((a + 1.0) + (a - 1.0) * c - shelf), (a + 1.0) - (a - 1.0) * c + shelf,
-                   2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - shelf};
+                   2.0 * ((a - 1.0) - (a + 1.0) * c),       (a + 1.0) - (a - 1.0) * c - shelf};
         raw = roundedToFloat(raw);
         break;
     }

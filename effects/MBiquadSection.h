@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Filter kinds of the biquad designer.
@@ -33,6 +34,16 @@ struct MBiquadSection
         y1 = y;
         return y;
     }
+    // Audio thread: as process, but a result or history that is not finite (non-finite input, or an
+    // overflow) clears the history and gives 0, so the section plays on instead of keeping it for good.
+    float processKeepingFinite(float x)
+    {
+        const float y = process(x);
+        if (std::isfinite(y) && std::isfinite(y2))
+            return y;
+        x1 = x2 = y1 = y2 = 0.0f;
+        return 0.0f;
+    }
 };
 static_assert(sizeof(MBiquadSection) == 9 * sizeof(float));
 
@@ -41,6 +52,7 @@ static_assert(sizeof(MBiquadSection) == 9 * sizeof(float));
 constexpr double maxBiquadFrequencyRatio = 0.46;
 
 // Any thread. Writes the five coefficients of `section` for an Audio-EQ-Cookbook design of the
-// given kind; the history is not touched. Kinds outside 0..8 leave the section unchanged.
+// given kind; the history is not touched. Kinds outside 0..8 leave the section unchanged; at a rate
+// that is not above 0 the section passes its input through.
 void designBiquad(MBiquadSection& section, MBiquadType type, double frequency, double sampleRate, double q,
                   double gainDb);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/FiniteOrZero.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -16,13 +18,14 @@ public:
     // Audio thread: the sample `delay` samples back from writeIndex, interpolated linearly
     // (a delay of 1 is the last sample written). Any delay wraps around the line.
     float readFractional(float delay) const;
-    // Audio thread: writes one sample at writeIndex (first brought into range) and advances it.
+    // Audio thread: writes one sample at writeIndex (first brought into range) and advances it. A
+    // value that is not finite is written as 0: it would circulate in the line for good.
     void write(float value)
     {
         if (length <= 0)
             return;
         writeIndex %= length;
-        data[writeIndex] = value;
+        data[writeIndex] = finiteOrZero(value);
         writeIndex = (writeIndex + 1) % length;
     }
 

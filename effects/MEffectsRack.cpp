@@ -1,6 +1,16 @@
 #include "effects/MEffectsRack.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+// The framework reverb sizes its shortest all-pass filter as rate x 225 / 44100 samples in integer
+// arithmetic: below this rate it would hold no sample and divide by zero, above the upper one the
+// product would overflow.
+constexpr double minimumReverbRate = 196.0;
+constexpr double maximumReverbRate = 1000000.0;
+} // namespace
 
 MEffectsRack::MEffectsRack() = default;
 
@@ -12,7 +22,7 @@ MEffectsRack::~MEffectsRack()
 void MEffectsRack::prepare(double rate)
 {
     sampleRate = rate;
-    reverb.setSampleRate(rate);
+    reverb.setSampleRate(std::clamp(rate, minimumReverbRate, maximumReverbRate));
     chorus.setSampleRate(static_cast<float>(rate));
     for (auto* stage : {&amp[0], &amp[1], &cabinet[0], &cabinet[1]})
         stage->reset();
@@ -119,5 +129,13 @@ void MEffectsRack::process(float& left, float& right)
     if (chorusEnabled)
         chorus.process(left, right);
     if (reverbEnabled)
+    {
         reverb.processStereo(&left, &right, 1);
+        // The framework's reverb keeps what it is fed: a result that is not finite clears it.
+        if (!std::isfinite(left) || !std::isfinite(right))
+        {
+            reverb.reset();
+            left = right = 0.0f;
+        }
+    }
 }

@@ -4,7 +4,8 @@
 class MOnePoleLowPass
 {
 public:
-    // Settings thread: designs for the cut-off at the rate (single precision) and clears the state.
+    // Settings thread: designs for the cut-off at the rate (single precision) and clears the state; a
+    // cut-off or rate that is not above 0 passes the input through.
     void design(float cutoff, float sampleRate);
     // Audio thread.
     float process(float w)

@@ -33,7 +33,8 @@ public:
         sampleRate = static_cast<float>(rate);
         updateIncrement();
     }
-    void updateIncrement() { increment = frequency * twoPi / sampleRate; }
+    // A rate that is not above 0 stops the sweep (an infinite step would leave the phase NaN for good).
+    void updateIncrement() { increment = sampleRate > 0.0f ? frequency * twoPi / sampleRate : 0.0f; }
 
     float twoPi = 6.2831855f;
     float frequency = 440.0f;

@@ -1,5 +1,7 @@
 #include "effects/MStereoDelay.h"
 
+#include "effects/FiniteOrZero.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,9 +19,10 @@ void MStereoDelay::process(const float& left, const float& right)
     const float inRight = right;
     const float delayedLeft = lineLeft[indexLeft];
     const float delayedRight = lineRight[indexRight];
-    lineLeft[indexLeft] = delayedLeft * feedback + inLeft;
+    // A value that overflowed would circulate in the line for good.
+    lineLeft[indexLeft] = finiteOrZero(delayedLeft * feedback + inLeft);
     ++indexLeft;
-    lineRight[indexRight] = delayedRight * feedback + inRight;
+    lineRight[indexRight] = finiteOrZero(delayedRight * feedback + inRight);
     ++indexRight;
 
     const float m = mix.getNextValue();

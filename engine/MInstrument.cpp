@@ -411,20 +411,8 @@ void MInstrument::applyMasterFilter(float& left, float& right)
         masterFilter[1].a2 = masterFilter[0].a2;
     }
 
-    float* samples[2] = {&left, &right};
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        MBiquadSection& section = masterFilter[channel];
-        const float y = section.process(*samples[channel]);
-        if (std::isfinite(y) && std::isfinite(section.y2))
-        {
-            *samples[channel] = y;
-            continue;
-        }
-        // Non-finite input or history would otherwise stay in the section for good.
-        section.x1 = section.x2 = section.y1 = section.y2 = 0.0f;
-        *samples[channel] = 0.0f;
-    }
+    left = masterFilter[0].processKeepingFinite(left);
+    right = masterFilter[1].processKeepingFinite(right);
 }
 
 void MInstrument::threadCallback()

@@ -9,6 +9,7 @@
 #include "engine/NonFiniteFields.h"
 #include "engine/RelaxedAccess.h"
 #include "engine/SamplePath.h"
+#include "engine/SettingsFloatRanges.h"
 #include "platform/EngineClock.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ bool InstrumentLoader::run()
     MInstrumentParams block = relaxedLoadRecord(engine.params);
     in.read(block);
     replaceNonFiniteFields(block);
+    limitToSettingsRanges(block);
     relaxedStoreRecord(engine.params, block);
     engine.infoText = in.readString(nameFieldBytes);
 

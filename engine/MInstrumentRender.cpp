@@ -2,6 +2,7 @@
 // on Main, clipping, sample by sample; between events an in-memory pool renders its voices in runs of
 // samples with the same results.
 
+#include "effects/FiniteOrZero.h"
 #include "engine/EngineMaths.h"
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
@@ -29,10 +30,6 @@ float smoothToward(float value, float target)
     return value < target ? value + smoothingStep : value - smoothingStep;
 }
 
-float finiteOrZero(float value)
-{
-    return std::isfinite(value) ? value : 0.0f;
-}
 } // namespace
 
 void MInstrument::applyLfoTarget()
@@ -114,7 +111,8 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
             outputs[first + 1][i] += r;
         }
     };
-    // Master filter and effects on Main, then clipping, once every voice is in the sample.
+    // Master filter and effects on Main, then clipping, once every voice is in the sample. No sample
+    // that is not finite reaches the host, clipped or not.
     const auto finishSample = [this, outputs, pairs](int i)
     {
         const bool clip = relaxedLoad(params.outputClip) != 0;
@@ -137,6 +135,8 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
                 l = std::clamp(l, -1.0f, 1.0f);
                 r = std::clamp(r, -1.0f, 1.0f);
             }
+            l = finiteOrZero(l);
+            r = finiteOrZero(r);
         }
     };
 

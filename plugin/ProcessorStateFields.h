@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SettingsFloatRanges.h"
 #include "plugin/ProcessorState.h"
 
 #include <array>
@@ -11,12 +12,7 @@
 namespace processor_state
 {
 // A restored float field: a finite value is clamped to minimum..maximum.
-struct FloatRange
-{
-    std::size_t offset;
-    float minimum;
-    float maximum;
-};
+using FloatRange = FloatFieldRange;
 
 // The 32-bit words of the settings block that a restore copies: the user-facing settings. Never the
 // stream and voice fields (0 to 28), the reverb send (76), the reserved word (88), the colour (100),
@@ -25,20 +21,8 @@ constexpr std::array<std::size_t, 36> restoredBlockWords = {
     32,  36,  40,  44,  48,  52,  56,  60,  64,  68,  72,  80,  84,  92,  96,  108, 112, 116,
     120, 124, 128, 132, 136, 140, 144, 148, 152, 156, 160, 164, 168, 172, 176, 180, 184, 188};
 
-constexpr std::array<FloatRange, 19> restoredBlockFloats = {{
-    {44, 0.0f, 1000.0f},                                       // glide time, ms
-    {48, -60.0f, 6.0f},                                        // volume, dB
-    {52, -1.0f, 1.0f},                                         // pan
-    {68, 0.001f, 20.0f},                                       // LFO rate, Hz
-    {72, 0.0f, 1.0f},                                          // LFO depth
-    {96, 0.0f, 1.0f},                                          // filter cutoff
-    {112, 0.0f, 1.0f},                                         // distortion drive, gain, mix
-    {116, 0.0f, 1.0f},   {120, 0.0f, 1.0f}, {140, 0.0f, 8.0f}, // delay time, s
-    {148, 0.0f, 1.0f},                                         // delay feedback, mix
-    {152, 0.0f, 1.0f},   {160, 0.0f, 1.0f},                    // chorus frequency, mod, mix
-    {164, 0.0f, 1.0f},   {168, 0.0f, 1.0f}, {176, 0.0f, 1.0f}, // reverb size, damping, width, mix
-    {180, 0.0f, 1.0f},   {184, 0.0f, 1.0f}, {188, 0.0f, 1.0f},
-}};
+// The floats among them, with the ranges the instrument file's reader applies too.
+inline constexpr const auto& restoredBlockFloats = settingsFloatRanges;
 
 constexpr float unbounded = std::numeric_limits<float>::max();
 

@@ -124,15 +124,31 @@ TEST(AmpStage, MixZeroPassesTheInputThrough)
     EXPECT_NE(stage.y1, 0.0f);
 }
 
-TEST(AmpStage, NonFiniteFilterOutputReadsTheTableMiddle)
+// A drive-filter step that is not finite reads the table middle (never an index formed from NaN) and
+// clears the filter's history, which would otherwise stay non-finite for good; the stage then plays on.
+TEST(AmpStage, NonFiniteDriveFilterStepClearsTheHistory)
 {
-    MAmpStage stage;
-    float x = std::numeric_limits<float>::quiet_NaN();
-    stage.processAmp(x); // must not form a table index from NaN
-    EXPECT_TRUE(std::isnan(stage.y1));
-    float y = std::numeric_limits<float>::infinity();
-    stage.processAmp(y);
-    SUCCEED();
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::max()})
+    {
+        SCOPED_TRACE(bad);
+        MAmpStage stage;
+        settle(stage, 0.3f, 500);
+        float x = bad;
+        stage.processAmp(x);
+        if (std::isfinite(bad))
+            EXPECT_TRUE(std::isfinite(x));
+        for (const float value : {stage.x1, stage.x2, stage.y1, stage.y2})
+            EXPECT_TRUE(std::isfinite(value)) << value;
+        float y = 0.0f;
+        for (int i = 0; i < 100; ++i)
+        {
+            y = 0.3f;
+            stage.processAmp(y);
+        }
+        EXPECT_TRUE(std::isfinite(y));
+        EXPECT_NE(y, 0.0f);
+    }
 }
 
 TEST(AmpStage, CabinetOfAUnitImpulseIsTheScaledResponse)

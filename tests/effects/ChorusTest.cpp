@@ -94,15 +94,23 @@ TEST(Chorus, SampleRateSetsLinesAndRatesAndKeepsPhasesAndIndexes)
     EXPECT_EQ(chorus.lineLeft.data[17], 0.0f);
 }
 
-TEST(Chorus, RatesBelowTenHertzStillGetAOneSampleLine)
+// Rates below 10 Hz still get a one-sample line; a rate that is not above 0 stops the sweep rather than
+// leaving its phase not a number for good, and a usual rate later sweeps again.
+TEST(Chorus, RatesBelowTenHertzStillGetAOneSampleLineAndAFiniteSweep)
 {
     for (float rate : {5.0f, 0.0f, -3.0f})
     {
+        SCOPED_TRACE(rate);
         MChorus chorus;
         chorus.setSampleRate(rate);
         EXPECT_EQ(chorus.lineLeft.length, 1);
         float l = 1.0f, r = 1.0f;
         chorus.process(l, r);
+        chorus.setSampleRate(44100.0f);
+        const float phase = chorus.modulatorLeft.phase;
+        chorus.process(l, r);
+        EXPECT_TRUE(std::isfinite(chorus.modulatorLeft.phase) && std::isfinite(chorus.modulatorRight.phase));
+        EXPECT_GT(chorus.modulatorLeft.phase, phase);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -322,6 +323,58 @@ TEST(EffectsRack, PrepareResetsTheDelayRampAndDesignsItsFilters)
     // Stage rates stay where the drive design left them.
     EXPECT_EQ(rack->getAmp(0).stageRate, 44100.0f);
     EXPECT_EQ(rack->getAmp(0).lowPass.b0, MAmpStage().lowPass.b0);
+}
+
+// Huge input overflows a unit's state at the ends of its settings' ranges (delay feedback 1, the largest
+// reverb room, full drive): a unit whose state is no longer finite clears it and plays on, instead of
+// keeping infinities or NaN for good.
+TEST(EffectsRack, AUnitWhoseStateOverflowsClearsItAndPlaysOn)
+{
+    const struct
+    {
+        const char* unit;
+        std::int32_t MInstrumentParams::*enable;
+    } units[] = {
+        {"distortion", &MInstrumentParams::distortionEnabled},
+        {"cabinet", &MInstrumentParams::cabinetEnabled},
+        {"delay", &MInstrumentParams::delayEnabled},
+        {"chorus", &MInstrumentParams::chorusEnabled},
+        {"reverb", &MInstrumentParams::reverbEnabled},
+    };
+    const float huge = std::numeric_limits<float>::max();
+    for (const auto& u : units)
+    {
+        SCOPED_TRACE(u.unit);
+        auto rack = std::make_unique<MEffectsRack>();
+        rack->prepare(48000.0);
+        auto p = quietParams();
+        p.distortionDrive = p.distortionGain = p.distortionMix = 1.0f;
+        p.delayFeedback = p.delayMix = 1.0f;
+        p.chorusMod = p.chorusMix = 1.0f;
+        p.reverbSize = p.reverbMix = 1.0f;
+        p.*u.enable = 1;
+        rack->setParameters(p);
+        for (int i = 0; i < 2000; ++i)
+        {
+            float l = i % 2 == 0 ? huge : -huge;
+            float r = l;
+            rack->process(l, r);
+        }
+        // Long enough for every delay line and convolution partition to have passed once.
+        const Signal in(60000);
+        bool finite = true;
+        for (std::size_t i = 0; i < in.left.size(); ++i)
+        {
+            float l = in.left[i], r = in.right[i];
+            rack->process(l, r);
+            if (i >= in.left.size() - 1000)
+                finite = finite && std::isfinite(l) && std::isfinite(r);
+        }
+        EXPECT_TRUE(finite);
+        const MAmpStage& amp = rack->getAmp(0);
+        EXPECT_TRUE(std::isfinite(amp.x1) && std::isfinite(amp.x2) && std::isfinite(amp.y1) &&
+                    std::isfinite(amp.y2));
+    }
 }
 
 TEST(EffectsRack, ProcessAndSetParametersDoNotAllocate)

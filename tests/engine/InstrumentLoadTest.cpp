@@ -539,6 +539,31 @@ TEST_F(InstrumentLoadTest, NonFiniteFloatsTakeTheirDefaults)
     EXPECT_TRUE(std::isfinite(zone->volumeGain));
 }
 
+// The settings a host parameter offers enter from a file limited to the parameter's range: effect
+// amounts outside it would make the effects' state grow without bound (a delay feedback above 1, a
+// reverb room above about 1.07, a damping of 2.5).
+TEST_F(InstrumentLoadTest, SettingsFromTheFileKeepToTheirHostRanges)
+{
+    using P = MInstrumentParams;
+    const struct
+    {
+        float P::*field;
+        float inFile;
+        float loaded;
+    } cases[] = {
+        {&P::delayFeedback, 5.0f, 1.0f},   {&P::reverbSize, 2.0f, 1.0f},      {&P::reverbDamping, 2.5f, 1.0f},
+        {&P::delayTime, 30.0f, 8.0f},      {&P::distortionGain, -3.0f, 0.0f}, {&P::chorusMix, 10.0f, 1.0f},
+        {&P::volume, 40.0f, 6.0f},         {&P::pan, -7.0f, -1.0f},           {&P::lfoRate, 0.0f, 0.001f},
+        {&P::glideTime, 5000.0f, 1000.0f}, {&P::delayMix, 0.25f, 0.25f},      {&P::reverbSend, 0.3f, 0.3f},
+    };
+    InstrumentFile file;
+    for (const auto& c : cases)
+        file.params.*c.field = c.inFile;
+    ASSERT_TRUE(load(file));
+    for (const auto& c : cases)
+        EXPECT_EQ(engine.params.*c.field, c.loaded) << "in the file: " << c.inFile;
+}
+
 // Counts and lengths far beyond the file stop at its end; such files load quickly and cheaply.
 TEST_F(InstrumentLoadTest, OversizedCountsStopAtTheEndOfTheFile)
 {

@@ -177,18 +177,27 @@ TEST_F(RenderTest, ClippingOnEveryPairOnlyWhenAsked)
 }
 
 // A voice that turns out not a number is silenced on Main before the filter history or the effects
-// could keep it.
-TEST_F(RenderTest, NonFiniteSamplesBecomeSilenceOnMain)
+// could keep it, and on every other pair before it reaches the host, clipped or not.
+TEST_F(RenderTest, NonFiniteSamplesBecomeSilenceOnEveryPair)
 {
     zone->params.volume = std::numeric_limits<float>::quiet_NaN();
+    group->params.outputBus = 1;
     group->updateZones();
     engine->params.filterType = 1;
     engine->params.filterCutoff = 0.5f;
     engine->updateParams();
-    midi(0x90, 60, 127);
-    Block block = render(16);
-    for (const float sample : block[0])
-        EXPECT_EQ(sample, 0.0f);
+    Block block;
+    for (const int clip : {0, 1})
+    {
+        SCOPED_TRACE(clip);
+        engine->params.outputClip = clip;
+        engine->stopAllVoices();
+        midi(0x90, 60, 127);
+        block = render(16, 4);
+        for (int channel = 0; channel < 4; ++channel)
+            for (const float sample : block[channel])
+                EXPECT_EQ(sample, 0.0f) << "channel " << channel;
+    }
 
     zone->params.volume = 0.0f;
     group->updateZones();
@@ -197,6 +206,42 @@ TEST_F(RenderTest, NonFiniteSamplesBecomeSilenceOnMain)
     block = render(64);
     EXPECT_TRUE(std::isfinite(block[0][63]));
     EXPECT_GT(block[0][63], 0.0f);
+}
+
+// Whatever rate a host prepares the engine for, with the filter and every effect on, notes play and
+// the output stays finite (at the lowest rates the framework reverb's shortest all-pass would hold no
+// sample, and at 0 the filter designs divide by zero); back at a usual rate, nothing the odd one left
+// behind (a filter or sweep that is not a number) silences the engine.
+TEST_F(RenderTest, EveryHostSampleRatePlaysSafely)
+{
+    MInstrumentParams& p = engine->params;
+    p.filterType = 1;
+    p.filterCutoff = 0.7f;
+    p.distortionEnabled = p.cabinetEnabled = p.delayEnabled = p.chorusEnabled = p.reverbEnabled = 1;
+    p.delayFeedback = 0.9f;
+    p.reverbSize = 1.0f;
+    const auto play = [this](float rate, int blocks)
+    {
+        engine->stopAllVoices();
+        engine->setSampleRate(rate);
+        engine->updateParams();
+        midi(0x90, 60, 127);
+        Block block;
+        for (int b = 0; b < blocks; ++b)
+        {
+            block = render(256, 4);
+            for (int channel = 0; channel < 4; ++channel)
+                for (const float sample : block[channel])
+                    EXPECT_TRUE(std::isfinite(sample)) << "block " << b << ", channel " << channel;
+        }
+        return block;
+    };
+    for (const float rate : {0.0f, 1.0f, 150.0f, 8000.0f, 384000.0f})
+    {
+        SCOPED_TRACE(rate);
+        play(rate, 8);
+        EXPECT_NE(play(44100.0f, 16)[0][255], 0.0f);
+    }
 }
 
 // The audio thread allocates nothing while notes, controllers, bends, group switches, stealing,
