@@ -253,6 +253,10 @@ public:
     // run but are not heard. Allocates nothing; locks only the event queue (once, at sample 0) and
     // try-locks the active-group list and streaming voices.
     void render(float* const* outputs, int numChannels, int numSamples);
+    // While processing is suspended (tests and benchmarks): with `plain` set, the render takes every
+    // voice sample by sample through MVoice::renderNextSample, the plain path that the faster ones
+    // (runs of samples and inlined frame reads for in-memory voices) must match bit for bit.
+    void setPlainVoiceRendering(bool plain) { plainVoiceRendering = plain; }
 
     // Streaming thread. Skips an engine that is being destroyed or whose groups, zones or voices are
     // being rebuilt.
@@ -316,6 +320,7 @@ private:
     float masterGain = 1.0f;
     std::atomic<float> masterGainTarget{1.0f};
     std::atomic<float> sampleRate{44100.0f};
+    bool plainVoiceRendering = false;
 
     // Held while groups, zones or voices are rebuilt; the streaming thread only try-locks it.
     std::mutex serviceMutex;
