@@ -27,8 +27,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace
 {
@@ -130,6 +132,7 @@ int openDescriptors()
 }
 #endif
 
+#if !defined(_WIN32)
 // Bytes of address space the process has mapped.
 std::size_t addressSpaceInUse()
 {
@@ -138,6 +141,7 @@ std::size_t addressSpaceInUse()
     statm >> pages;
     return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
+#endif
 
 class InstrumentLoadTest : public testing::Test
 {
@@ -600,7 +604,9 @@ TEST_F(InstrumentLoadTest, OversizedCountsStopAtTheEndOfTheFile)
 // whose address space may grow only by a fixed amount.
 TEST_F(InstrumentLoadTest, ExtraStringsCostLittleMoreThanTheirBytes)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(_WIN32)
+    GTEST_SKIP() << "the address-space limit is a POSIX one";
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than any limit leaves";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
