@@ -13,8 +13,7 @@ struct RawCoefficients
 RawCoefficients roundedToFloat(RawCoefficients raw)
 {
     auto toFloat = [](double value) { return static_cast<double>(static_cast<float>(value)); };
-    return {toFloat(raw.b0), toFloat(raw.b1), toFloat(raw.b2),
-            toFloat(raw.a0), toFloat(raw.a1), toFloat(raw.a2)};
+    return {toFloat(raw.b0), toFloat(raw.b1), toFloat(raw.b2), toFloat(raw.a0), toFloat(raw.a1), toFloat(raw.a2)};
 }
 } // namespace
 
@@ -34,7 +33,7 @@ void designBiquad(MBiquadSection& section, MBiquadType type, double frequency, d
     const double c = std::cos(w0);
     const double alpha = sinW0 / (2.0 * q);
 
-    RawCoefficients raw{};
+    RawCoefficients raw {};
     switch (type)
     {
     case lowPass:
@@ -66,11 +65,11 @@ void designBiquad(MBiquadSection& section, MBiquadType type, double frequency, d
         else if (type == lowShelf)
             raw = {a * ((a + 1.0) - (a - 1.0) * c + shelf), 2.0 * a * ((a - 1.0) - (a + 1.0) * c),
                    a * ((a + 1.0) - (a - 1.0) * c - shelf), (a + 1.0) + (a - 1.0) * c + shelf,
-                   -2.0 * ((a - 1.0) + (a + 1.0) * c),      (a + 1.0) + (a - 1.0) * c - shelf};
+                   -2.0 * ((a - 1.0) + (a + 1.0) * c), (a + 1.0) + (a - 1.0) * c - shelf};
         else
             raw = {a * ((a + 1.0) + (a - 1.0) * c + shelf), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
                    a * ((a + 1.0) + (a - 1.0) * c - shelf), (a + 1.0) - (a - 1.0) * c + shelf,
-                   2.0 * ((a - 1.0) - (a + 1.0) * c),       (a + 1.0) - (a - 1.0) * c - shelf};
+                   2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - shelf};
         raw = roundedToFloat(raw);
         break;
     }

@@ -60,10 +60,9 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
     const int pairs = numChannels / 2;
     // The pool is either all in-memory voices or all streaming ones; in-memory voices render without
     // virtual calls.
-    const bool inMemoryPool = !plainVoiceRendering && std::all_of(voices.begin(), voices.end(),
-                                                                  [](const std::unique_ptr<MVoice>& voice) {
-                                                                      return typeid(*voice) == typeid(MVoice);
-                                                                  });
+    const auto inMemory = [](const std::unique_ptr<MVoice>& voice)
+    { return typeid(*voice) == typeid(MVoice); };
+    const bool inMemoryPool = !plainVoiceRendering && std::all_of(voices.begin(), voices.end(), inMemory);
 
     // The engine's own step of one output sample: bend and gain smoothing, the LFO and its target.
     const auto stepEngine = [this]

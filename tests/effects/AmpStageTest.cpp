@@ -137,7 +137,9 @@ TEST(AmpStage, NonFiniteDriveFilterStepClearsTheHistory)
         float x = bad;
         stage.processAmp(x);
         if (std::isfinite(bad))
+        {
             EXPECT_TRUE(std::isfinite(x));
+        }
         for (const float value : {stage.x1, stage.x2, stage.y1, stage.y2})
             EXPECT_TRUE(std::isfinite(value)) << value;
         float y = 0.0f;
