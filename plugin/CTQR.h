@@ -145,11 +145,13 @@ public:
     void clearMeterPeaks();
 
     // Any thread, the audio thread included: asks an open editor to reload its controls (merged,
-    // skipped while loading). Used by the host parameters.
+    // skipped while loading). Used by the host parameters. Wait-free; nothing happens without an editor.
     void requestEditorRefresh();
+    // The editor attaches to it and its timer takes the refresh and progress notices from it.
+    EditorNotifier& getEditorNotifier() { return editorNotifier; }
 
     // Engine callbacks.
-    // Job thread. Posts the progress to the editor; never cancels, except once destruction has begun.
+    // Job thread. Hands the progress to an open editor; never cancels, except once destruction has begun.
     bool loadProgress(float progress, const std::string& groupName, const std::string& sampleName) override;
     // Any thread: an editor refresh (skipped while loading).
     void activeGroupsChanged() override;
@@ -209,7 +211,7 @@ private:
     std::atomic<double> deferredSampleRate{0.0};
     std::atomic<bool> loadHoldsStructure{false};
     std::shared_ptr<LibraryDialogs> dialogs;
-    EditorNotifier editorNotifier{*this};
+    EditorNotifier editorNotifier;
     ProgramChangeMailbox programChanges{[this](int index) { loadInstrument(index, {}); }};
     StateChunkCache stateCache;
     // Last, so that it is the first member destroyed; the destructor stops it before anything else.

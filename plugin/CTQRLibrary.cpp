@@ -182,6 +182,8 @@ void CTQR::takeDeferredSampleRateHeld()
 void CTQR::showWaitCursor(bool show)
 {
     // The cursor belongs to the message thread, and matters only while our editor is on screen.
+    if (!editorNotifier.hasEditor())
+        return;
     juce::MessageManager::callAsync(
         [token = aliveToken, show]
         {
@@ -242,12 +244,10 @@ bool CTQR::loadProgress(float progress, const std::string&, const std::string&)
 
 void CTQR::activeGroupsChanged()
 {
-    if (!isLoading())
-        editorNotifier.requestRefresh();
+    requestEditorRefresh();
 }
 
 void CTQR::parametersChanged()
 {
-    if (!isLoading())
-        editorNotifier.requestRefresh();
+    requestEditorRefresh();
 }

@@ -5,6 +5,8 @@
 // What the processor asks of its editor while instruments load. The processor never keeps an editor
 // pointer: it asks the framework for the active editor each time and uses these operations when that
 // editor implements them (an editor that does not is simply not told). Message thread, all of them.
+// Loading progress and control refreshes do not come this way: the editor's timer takes them from the
+// processor's EditorNotifier.
 class EditorBridge
 {
 public:
@@ -16,10 +18,6 @@ public:
     virtual void hideLoadingView() = 0;
     // Rebuilds the player from the instrument the engine now holds.
     virtual void rebuildPlayer() = 0;
-    // Sets the loading view's progress, 0..1.
-    virtual void postLoadingProgress(float fraction) = 0;
-    // Refreshes every control from the engine, without notification.
-    virtual void refreshControls() = 0;
 
 protected:
     ~EditorBridge() = default;

@@ -1,29 +1,42 @@
 #include "plugin/EditorNotifier.h"
 
-#include "plugin/EditorBridge.h"
+void EditorNotifier::attachEditor()
+{
+    clearPending();
+    attached.store(true, std::memory_order_release);
+}
+
+void EditorNotifier::detachEditor()
+{
+    attached.store(false, std::memory_order_release);
+    clearPending();
+}
+
+void EditorNotifier::clearPending()
+{
+    refreshPending.store(false, std::memory_order_relaxed);
+    progressPending.store(false, std::memory_order_relaxed);
+}
 
 void EditorNotifier::requestRefresh()
 {
-    refreshPending.store(true, std::memory_order_release);
-    triggerAsyncUpdate();
+    if (hasEditor())
+        refreshPending.store(true, std::memory_order_release);
 }
 
 void EditorNotifier::postProgress(float fraction)
 {
+    if (!hasEditor())
+        return;
     progress.store(fraction, std::memory_order_relaxed);
     progressPending.store(true, std::memory_order_release);
-    triggerAsyncUpdate();
 }
 
-void EditorNotifier::handleAsyncUpdate()
+EditorNotices EditorNotifier::takePending()
 {
-    const bool refresh = refreshPending.exchange(false, std::memory_order_acq_rel);
-    const bool showProgress = progressPending.exchange(false, std::memory_order_acq_rel);
-    auto* bridge = dynamic_cast<EditorBridge*>(processor.getActiveEditor());
-    if (bridge == nullptr)
-        return;
-    if (showProgress)
-        bridge->postLoadingProgress(progress.load(std::memory_order_relaxed));
-    if (refresh)
-        bridge->refreshControls();
+    EditorNotices notices;
+    notices.refresh = refreshPending.exchange(false, std::memory_order_acquire);
+    if (progressPending.exchange(false, std::memory_order_acquire))
+        notices.progress = progress.load(std::memory_order_relaxed);
+    return notices;
 }

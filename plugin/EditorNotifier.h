@@ -1,30 +1,41 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <atomic>
+#include <optional>
 
-// Carries the engine's notices to the processor's active editor on the message thread: control
-// refreshes and loading progress, each merged into one delivery however often it is requested. The
-// editor is looked up when the delivery runs; without an editor (or one that does not take these
-// notices, see EditorBridge) nothing happens.
-class EditorNotifier : private juce::AsyncUpdater
+// What the editor has been asked to show since it last looked.
+struct EditorNotices
+{
+    // Reload every control from the engine.
+    bool refresh = false;
+    // The newest loading progress, 0..1, when one was reported.
+    std::optional<float> progress;
+};
+
+// Carries control refreshes and loading progress to the editor without ever posting to the message
+// thread: a notice only sets atomics, which the editor's own timer takes on the message thread.
+// Requests merge (the newest progress wins), and without an attached editor a notice does nothing.
+class EditorNotifier
 {
 public:
-    // Message thread.
-    explicit EditorNotifier(juce::AudioProcessor& owner) : processor(owner) {}
-    // Message thread; a pending delivery is dropped.
-    ~EditorNotifier() override { cancelPendingUpdate(); }
-
+    // Message thread: the editor attaches in its constructor and detaches first thing in its
+    // destructor. Both drop whatever was pending.
+    void attachEditor();
+    void detachEditor();
     // Any thread.
+    bool hasEditor() const { return attached.load(std::memory_order_acquire); }
+
+    // Any thread, the audio thread included: wait-free, allocates nothing.
     void requestRefresh();
-    // Any thread (the job thread during a load).
     void postProgress(float fraction);
 
-private:
-    void handleAsyncUpdate() override;
+    // Message thread (the editor's timer): what was asked since the last take.
+    EditorNotices takePending();
 
-    juce::AudioProcessor& processor;
+private:
+    void clearPending();
+
+    std::atomic<bool> attached{false};
     std::atomic<bool> refreshPending{false};
     std::atomic<bool> progressPending{false};
     std::atomic<float> progress{0.0f};

@@ -354,20 +354,30 @@ TEST(HostParameters, GroupParametersKeepOutWhileALoadHoldsTheEngine)
     EXPECT_EQ(processor->instrument.getGroup(0)->params.volume, -60.0f);
 }
 
-TEST(HostParameters, ChangesAllocateNothing)
+// Hosts automate on their audio thread while the message loop runs: a change must neither allocate
+// nor post to the message thread (posting takes a lock and grows JUCE's message queue on Linux).
+TEST(HostParameters, ChangesOnTheAudioThreadAllocateNothingWhileTheMessageLoopRuns)
 {
     auto processor = makeProcessor();
     processor->instrument.createGroup("Second");
     const auto& parameters = processor->getParameters();
-    long allocations = 0;
-    {
-        const test_support::ScopedAllocationCounter counter;
-        for (int round = 0; round < 3; ++round)
-            for (auto* parameter : parameters)
-                parameter->setValue(round == 1 ? 0.25f : 0.75f);
-        allocations = counter.allocations();
-    }
+    long allocations = -1;
+    long releases = -1;
+    library_test::runOnOtherThreadWhileThePumpRuns(
+        [&](const std::function<void()>& letTheLoopRun)
+        {
+            const test_support::ScopedAllocationCounter counter;
+            for (int round = 0; round < 3; ++round)
+            {
+                for (auto* parameter : parameters)
+                    parameter->setValue(round == 1 ? 0.25f : 0.75f);
+                letTheLoopRun();
+            }
+            allocations = counter.allocations();
+            releases = counter.releases();
+        });
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(releases, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "plugin/EditorBridge.h"
 #include "plugin/NaturalOrder.h"
 #include "plugin/SettingsFile.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -389,13 +390,18 @@ TEST_F(Library, HostsReadTheListWhileItIsRescanned)
     EXPECT_EQ(badNames, 0);
 }
 
-class RecordingEditor : public juce::AudioProcessorEditor, public EditorBridge
+// An editor as the processor sees it: told about loads through EditorBridge, attached to the
+// processor's notices, which its timer takes on the message thread.
+class RecordingEditor : public juce::AudioProcessorEditor, public EditorBridge, private juce::Timer
 {
 public:
-    explicit RecordingEditor(juce::AudioProcessor& owner) : juce::AudioProcessorEditor(owner)
+    explicit RecordingEditor(CTQR& owner) : juce::AudioProcessorEditor(owner), processor(owner)
     {
         setSize(10, 10);
+        processor.getEditorNotifier().attachEditor();
+        startTimer(5);
     }
+    ~RecordingEditor() override { processor.getEditorNotifier().detachEditor(); }
 
     void setLoadingColour(juce::Colour colour) override
     {
@@ -404,12 +410,22 @@ public:
     void showLoadingView(int delay) override { calls.add("show " + juce::String(delay)); }
     void hideLoadingView() override { calls.add("hide"); }
     void rebuildPlayer() override { calls.add("rebuild"); }
-    void postLoadingProgress(float fraction) override { progress.push_back(fraction); }
-    void refreshControls() override { ++refreshes; }
 
     juce::StringArray calls;
     std::vector<float> progress;
     int refreshes = 0;
+
+private:
+    void timerCallback() override
+    {
+        const auto notices = processor.getEditorNotifier().takePending();
+        if (notices.progress.has_value())
+            progress.push_back(*notices.progress);
+        if (notices.refresh)
+            ++refreshes;
+    }
+
+    CTQR& processor;
 };
 
 class ProcessorWithRecordingEditor : public CTQR
@@ -442,7 +458,7 @@ TEST(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
     EXPECT_EQ(editor.calls, juce::StringArray({"colour FF112233", "show 1000"}));
     ASSERT_TRUE(pumpUntilIdle(processor));
     EXPECT_EQ(editor.calls, juce::StringArray({"colour FF112233", "show 1000", "hide", "rebuild"}));
-    ASSERT_FALSE(editor.progress.empty());
+    ASSERT_TRUE(pumpUntil([&] { return !editor.progress.empty(); }));
     for (const float fraction : editor.progress)
     {
         EXPECT_GE(fraction, 0.0f);
@@ -456,17 +472,47 @@ TEST(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
     ASSERT_TRUE(pumpUntilIdle(processor));
     EXPECT_EQ(editor.calls, juce::StringArray({"colour 00000000", "show 1000", "hide"}));
 
-    // Notices from any thread merge into refreshes on the message thread.
-    std::thread audio(
-        [&]
-        {
-            processor.parametersChanged();
-            processor.activeGroupsChanged();
-        });
-    audio.join();
-    ASSERT_TRUE(pumpUntil([&] { return editor.refreshes > 0; }));
-    EXPECT_EQ(editor.refreshes, 1);
     owned.reset();
+}
+
+// Host automation, group changes and progress reach an open editor from any thread, merged, through
+// its timer: nothing on the notifying thread allocates or posts, while the message loop runs.
+TEST(LibraryEditor, TakesNoticesFromAnyThreadThroughItsTimer)
+{
+    makeProcessor().reset(); // forgets a stored folder list
+    ProcessorWithRecordingEditor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> owned(processor.createEditorIfNeeded());
+    auto& editor = dynamic_cast<RecordingEditor&>(*owned);
+
+    long allocations = -1;
+    long releases = -1;
+    runOnOtherThreadWhileThePumpRuns(
+        [&](const std::function<void()>& letTheLoopRun)
+        {
+            const test_support::ScopedAllocationCounter counter;
+            for (auto* parameter : processor.getParameters())
+            {
+                parameter->setValue(0.5f);
+                letTheLoopRun();
+            }
+            processor.activeGroupsChanged();
+            processor.loadProgress(0.25f, {}, {});
+            processor.loadProgress(0.5f, {}, {});
+            allocations = counter.allocations();
+            releases = counter.releases();
+        });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(releases, 0);
+    ASSERT_TRUE(pumpUntil([&] { return editor.refreshes > 0 && !editor.progress.empty(); }));
+    EXPECT_EQ(editor.progress.back(), 0.5f);
+
+    // A closed editor is told nothing more.
+    owned.reset();
+    processor.parametersChanged();
+    processor.loadProgress(0.75f, {}, {});
+    const auto left = processor.getEditorNotifier().takePending();
+    EXPECT_FALSE(left.refresh);
+    EXPECT_FALSE(left.progress.has_value());
 }
 
 // Destroying the processor while a load runs, while it waits for the message thread, and while the

@@ -10,10 +10,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace juce
@@ -37,6 +39,39 @@ inline bool pumpUntil(const std::function<bool()>& done, double timeoutMs = 3000
             juce::Thread::sleep(1);
     }
     return true;
+}
+
+// Runs `work` on a thread of its own (standing for a host's audio thread) while this, the message
+// thread, runs the message loop. `work` gets a call that returns once the loop has dispatched
+// everything that was pending when it was called; it neither allocates nor posts.
+inline void
+runOnOtherThreadWhileThePumpRuns(const std::function<void(const std::function<void()>& letTheLoopRun)>& work)
+{
+    std::atomic<int> requested{0};
+    std::atomic<int> served{0};
+    std::atomic<bool> finished{false};
+    const std::function<void()> letTheLoopRun = [&]
+    {
+        const int turn = requested.fetch_add(1) + 1;
+        while (served.load() < turn)
+            std::this_thread::yield();
+    };
+    std::thread worker(
+        [&]
+        {
+            work(letTheLoopRun);
+            finished = true;
+        });
+    while (!finished.load())
+    {
+        const int turn = requested.load();
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        served.store(turn);
+        std::this_thread::yield();
+    }
+    worker.join();
 }
 
 // Runs the message loop until the processor has no job left (its loads finished on this thread).
