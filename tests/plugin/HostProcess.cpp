@@ -38,11 +38,14 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
     argv.push_back(nullptr);
 
     // The host runs headless, as on a build server: without a display the plug-in shows no chooser
-    // or alert window (a bare X server without a window manager would make them fail).
+    // or alert window (a bare X server without a window manager would make them fail). JUCE falls
+    // back to display :0 when DISPLAY is unset; a name that cannot be opened keeps the host headless
+    // whatever X servers run on this machine.
     std::vector<std::string> environmentStore;
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (std::strncmp(*entry, "HOME=", 5) != 0 && std::strncmp(*entry, "DISPLAY=", 8) != 0)
             environmentStore.emplace_back(*entry);
+    environmentStore.push_back("DISPLAY=:none");
     environmentStore.push_back("HOME=" + home);
     std::vector<char*> envp;
     envp.reserve(environmentStore.size() + 1);
