@@ -5,11 +5,14 @@
 #include "engine/ZRKDelegate.h"
 #include "plugin/AliveToken.h"
 #include "plugin/EditorNotifier.h"
+#include "plugin/EngineStructureGuard.h"
+#include "plugin/HostLoadReports.h"
 #include "plugin/InstrumentLibrary.h"
 #include "plugin/LibraryDialogs.h"
+#include "plugin/LoadTestHooks.h"
+#include "plugin/PendingRestoreChunk.h"
 #include "plugin/ProgramChangeMailbox.h"
 #include "plugin/SharedString.h"
-#include "plugin/StateChunkCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -49,7 +52,8 @@ public:
 
     // Host's configuration thread, processing suspended. Takes the rate into the engine (effects, LFO,
     // zones); during a load the rate is kept and taken in when the load ends. The block size is not
-    // used: the engine renders blocks of any length.
+    // used: the engine renders blocks of any length. The first call ends the host's set-up: a load
+    // report held back until then goes to the host now, on this thread.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     // Audio thread, inside the callback lock. Queues the block's MIDI events of up to three bytes at
@@ -78,8 +82,10 @@ public:
     void setCurrentProgram(int index) override;
     void changeProgramName(int index, const juce::String& newName) override;
 
-    // Any thread but the audio thread; never waits for a load: while a restore is pending the answer is
-    // its chunk as received, while a load runs (or holds the engine) the last state written without one.
+    // Any thread but the audio thread; never waits for a load. While a restore is pending the answer is
+    // its chunk as received; while a load is queued or running, the instrument being loaded with no
+    // settings of its own (a restore then loads it with the settings of its file, which the load is
+    // about to give it); otherwise the settings in force.
     void getStateInformation(juce::MemoryBlock& destData) override;
     // Any thread but the audio thread. Validates the chunk at once; the load or apply request is made
     // on the message thread. A malformed chunk is handled as a failed load and changes nothing.
@@ -108,12 +114,9 @@ public:
     int getCurrentInstrumentIndex() const;
 
     // Any thread. Tries to take the engine-structure guard, which a load holds while it rebuilds
-    // groups, zones and voices: host calls that walk those structures (prepare, reset, group
-    // parameters, state reads, editor handlers) skip or defer their work when it is not owned.
-    std::unique_lock<std::mutex> tryHoldEngineStructure()
-    {
-        return std::unique_lock<std::mutex>(engineStructureMutex, std::try_to_lock);
-    }
+    // groups, zones and voices: host calls that walk those structures (prepare, reset, state reads,
+    // editor handlers) skip or defer their work when it is not owned.
+    EngineStructureGuard::Hold tryHoldEngineStructure() { return engineStructure.tryHold(); }
 
     // Job thread: lays the binary part of a saved state over the loaded instrument through
     // `stateApplier`. An empty state changes nothing.
@@ -122,7 +125,8 @@ public:
     // the engine-structure guard held, processing running.
     std::function<void(const juce::MemoryBlock&)> stateApplier;
 
-    // Message thread: the end of a load job: tells the editor and the host, or shows the failure.
+    // Message thread: the end of a load job: tells the editor and the host (once the host has set the
+    // instance up, and only when no newer request waits), or shows the failure.
     void loadFinished(const juce::String& path, bool succeeded);
 
     // Message thread: answers one missing-sample request of a running load: the searches and, failing
@@ -167,6 +171,8 @@ public:
     // Members, in declaration order. The editor and the jobs reach them directly. All are constructed in
     // this order except `settings`, which the constructor creates after `jobPool` exists.
     MInstrument instrument;
+    // Keeps loads, host calls and editor handlers out of each other's way in the engine's structures.
+    EngineStructureGuard engineStructure;
     juce::String vendorName;
     juce::String pluginName;
     // The instrument list (files and their names).
@@ -184,15 +190,20 @@ public:
 
 private:
     friend class LoadInstrumentJob;
+    friend class ApplyStateJob;
 
     static BusesProperties outputBuses();
     // State (CTQRState.cpp).
     void applyRestoredState(const juce::MemoryBlock& binaryPart);
     void requestStateRestore(std::uint64_t ticket, const juce::String& path,
                              const juce::MemoryBlock& binaryPart);
-    bool restoreIsPending();
-    void captureFinishedState();
+    // Message thread: the body of loadInstrument. A restore's ticket goes with the job that carries its
+    // state; false when no job took it.
+    bool queueLoad(int index, const juce::String& requestedPath, const juce::MemoryBlock& state,
+                   bool fromState, std::uint64_t restoreTicket);
     bool finishLoadOnMessageThread(const juce::String& path, bool succeeded);
+    // Any thread. A load request that came after the load now ending is queued, running or on its way.
+    bool newerLoadRequestWaits() const;
     // Takes a deferred sample rate into the engine, unless a load holds the engine structure (the load
     // takes it on its way out). Any thread but the audio thread.
     void takeDeferredSampleRate();
@@ -206,14 +217,14 @@ private:
     std::atomic<bool> shuttingDown{false};
     std::shared_ptr<AliveToken<CTQR>> aliveToken = std::make_shared<AliveToken<CTQR>>(*this);
     std::atomic<int> outstandingLoads{0};
-    std::mutex engineStructureMutex;
     // A sample rate that arrived during a load, taken in when it ends; 0 when none.
     std::atomic<double> deferredSampleRate{0.0};
-    std::atomic<bool> loadHoldsStructure{false};
     std::shared_ptr<LibraryDialogs> dialogs;
     EditorNotifier editorNotifier;
     ProgramChangeMailbox programChanges{[this](int index) { loadInstrument(index, {}); }};
-    StateChunkCache stateCache;
+    PendingRestoreChunk pendingRestore;
+    HostLoadReports hostReports{*this};
+    LoadTestHooks testHooks;
     // Last, so that it is the first member destroyed; the destructor stops it before anything else.
     juce::ThreadPool jobPool{1};
 

@@ -58,6 +58,7 @@ void CTQR::prepareToPlay(double sampleRate, int)
     // structure, which takes it in.
     deferredSampleRate.store(sampleRate);
     takeDeferredSampleRate();
+    hostReports.hostSetUpEnded(newerLoadRequestWaits());
 }
 
 void CTQR::reset()

@@ -28,6 +28,8 @@ CTQRGroupParameter::CTQRGroupParameter(CTQR& ownerProcessor, int code, const juc
                                 juce::AudioParameterFloatAttributes().withLabel(unitLabel)),
       owner(ownerProcessor), groupIndex(index), field(fieldForControlCode(controlCodeOfId(paramID)))
 {
+    if (field != nullptr)
+        owner.engineStructure.addGroupParameter(*this);
 }
 
 CTQRGroupParameter::~CTQRGroupParameter() = default;
@@ -55,15 +57,18 @@ float MGroupParams::*CTQRGroupParameter::fieldForControlCode(int controlCode)
     }
 }
 
-void CTQRGroupParameter::valueChanged(float newValue)
+void CTQRGroupParameter::valueChanged(float)
 {
-    // A load that is replacing the groups holds the engine structure: the change is then skipped.
     if (field != nullptr)
-        if (const auto structure = owner.tryHoldEngineStructure(); structure.owns_lock())
-            if (MGroup* group = owner.instrument.getGroup(groupIndex))
-            {
-                relaxedStore(group->params.*field, newValue);
-                group->updateZones();
-            }
+        owner.engineStructure.changeGroupParameter(*this);
     owner.requestEditorRefresh();
+}
+
+void CTQRGroupParameter::writeToGroup()
+{
+    if (MGroup* group = owner.instrument.getGroup(groupIndex))
+    {
+        relaxedStore(group->params.*field, get());
+        group->updateZones();
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 class CTQR;
 
 // A host parameter bound to one float of the record of the group at `groupIndex` in whatever
@@ -24,6 +26,14 @@ public:
     // sustain and release scales, 106 pan, 107 tune; null for any other code.
     static float MGroupParams::*fieldForControlCode(int controlCode);
 
+    // The engine-structure guard's side (EngineStructureGuard), any thread. A change waiting for the
+    // guard is marked; the mark is taken once.
+    void markChangePending() { changePending.store(true); }
+    bool takePendingChange() { return changePending.exchange(false); }
+    // Any thread holding the engine structure: writes the current value into the group with this
+    // index, when the instrument has it, and recomputes that group's zones.
+    void writeToGroup();
+
 protected:
     // Any thread the host sets parameters on, the audio thread included: allocates nothing.
     void valueChanged(float newValue) override;
@@ -33,4 +43,5 @@ private:
     int groupIndex;
     // Taken from the ID once, at construction.
     float MGroupParams::*field;
+    std::atomic<bool> changePending{false};
 };

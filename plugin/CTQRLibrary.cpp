@@ -8,7 +8,6 @@
 #include "plugin/SettingsFile.h"
 
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -41,6 +40,7 @@ int CTQR::getNumPrograms()
 
 int CTQR::getCurrentProgram()
 {
+    testHooks.currentProgramAsked();
     return juce::jmax(0, getCurrentInstrumentIndex());
 }
 
@@ -78,6 +78,12 @@ void CTQR::loadInstrument(int index, const juce::String& requestedPath, const ju
         return;
     }
 
+    queueLoad(index, requestedPath, state, fromState, PendingRestoreChunk::noRestore);
+}
+
+bool CTQR::queueLoad(int index, const juce::String& requestedPath, const juce::MemoryBlock& state,
+                     bool fromState, std::uint64_t restoreTicket)
+{
     juce::String path = requestedPath;
     const int count = library.size();
     if (path.isEmpty() && index >= 0 && index < count)
@@ -102,14 +108,18 @@ void CTQR::loadInstrument(int index, const juce::String& requestedPath, const ju
         }
         // The new job counts as loading before the queue is cleared, so isLoading never drops to
         // false in between.
-        auto job = std::make_unique<LoadInstrumentJob>(*this, path, index, state);
+        auto job = std::make_unique<LoadInstrumentJob>(*this, path, index, state, restoreTicket);
+        testHooks.loadRequested();
         jobPool.removeAllJobs(false, runningJobWaitMilliseconds);
         jobPool.addJob(job.release(), true);
+        return true;
     }
-    else if (fromState && state.getSize() > 0)
+    if (fromState && state.getSize() > 0)
     {
-        jobPool.addJob(new ApplyStateJob(*this, state), true);
+        jobPool.addJob(new ApplyStateJob(*this, state, restoreTicket), true);
+        return true;
     }
+    return false;
 }
 
 void CTQR::runLoadJob(LoadInstrumentJob& job)
@@ -119,13 +129,11 @@ void CTQR::runLoadJob(LoadInstrumentJob& job)
     suspendProcessing(true);
     bool succeeded = false;
     {
-        const std::lock_guard<std::mutex> structure(engineStructureMutex);
-        loadHoldsStructure.store(true);
+        const auto structure = engineStructure.holdForLoad();
         if (beforeEngineLoadForTesting)
             beforeEngineLoadForTesting(path);
         succeeded = instrument.loadInstrument(path.toStdString());
         takeDeferredSampleRateHeld();
-        loadHoldsStructure.store(false);
     }
     // A rate the host set while this load was letting go of the structure.
     takeDeferredSampleRate();
@@ -138,6 +146,7 @@ void CTQR::runLoadJob(LoadInstrumentJob& job)
         currentInstrumentPath.set(path);
         applyState(job.getState());
     }
+    testHooks.atLoadEnd(shuttingDown);
     job.endEngineWork();
     finishLoadOnMessageThread(path, succeeded);
 }
@@ -151,25 +160,15 @@ void CTQR::applyState(const juce::MemoryBlock& state)
 {
     if (state.getSize() == 0 || !stateApplier)
         return;
-    const std::lock_guard<std::mutex> structure(engineStructureMutex);
+    const auto structure = engineStructure.hold();
     stateApplier(state);
 }
 
 void CTQR::takeDeferredSampleRate()
 {
-    for (;;)
-    {
-        const auto structure = tryHoldEngineStructure();
-        if (structure.owns_lock())
-        {
-            takeDeferredSampleRateHeld();
-            return;
-        }
-        // A load takes the rate before it lets go of the structure; other holders are brief.
-        if (loadHoldsStructure.load())
-            return;
-        std::this_thread::yield();
-    }
+    // A load takes the rate before it lets go of the structure.
+    if (const auto structure = engineStructure.holdUnlessLoadHolds(); structure.owns_lock())
+        takeDeferredSampleRateHeld();
 }
 
 void CTQR::takeDeferredSampleRateHeld()
@@ -219,18 +218,17 @@ void CTQR::loadFinished(const juce::String& path, bool succeeded)
         if (succeeded)
             bridge->rebuildPlayer();
     }
+    hostReports.loadEnded(succeeded, newerLoadRequestWaits());
     if (succeeded)
-    {
-        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
-                              .withLatencyChanged(true)
-                              .withParameterInfoChanged(true)
-                              .withProgramChanged(true)
-                              .withNonParameterStateChanged(false));
         return;
-    }
     if (dialogs != nullptr)
         dialogs->showLoadFailure(pluginName, "Unable to load this instrument: " + path);
     lastLoadSucceeded = false;
+}
+
+bool CTQR::newerLoadRequestWaits() const
+{
+    return isLoading() || programChanges.hasPending();
 }
 
 bool CTQR::loadProgress(float progress, const std::string&, const std::string&)

@@ -7,21 +7,17 @@
 
 void CTQR::getStateInformation(juce::MemoryBlock& destData)
 {
-    if (restoreIsPending() && stateCache.appendPendingRestore(destData))
+    if (pendingRestore.append(destData))
         return;
-
-    // A load holds the engine structure while it replaces groups, and counts as loading until its
-    // path and state are in place: answer from the last finished state instead of waiting.
-    const auto structure = tryHoldEngineStructure();
-    if (!structure.owns_lock() || isLoading())
-    {
-        stateCache.appendFinished(destData);
-        return;
-    }
-    juce::MemoryBlock chunk;
-    processor_state::appendChunk(chunk, currentInstrumentPath.get(), instrument);
-    stateCache.storeFinished(chunk);
-    destData.append(chunk.getData(), chunk.getSize());
+    if (!isLoading())
+        if (const auto structure = engineStructure.holdUnlessLoadHolds(); structure.owns_lock())
+        {
+            processor_state::appendChunk(destData, currentInstrumentPath.get(), instrument);
+            return;
+        }
+    // The load gives the engine the settings stored in the instrument's file: a chunk without
+    // settings restores exactly that.
+    processor_state::appendPath(destData, pendingInstrumentPath.get());
 }
 
 void CTQR::setStateInformation(const void* data, int sizeInBytes)
@@ -43,49 +39,27 @@ void CTQR::setStateInformation(const void* data, int sizeInBytes)
         return;
     }
 
-    const auto ticket = stateCache.beginRestore(data, size, chunk.path, chunk.binary);
+    const auto ticket = pendingRestore.begin(data, size);
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         requestStateRestore(ticket, chunk.path, chunk.binary);
         return;
     }
-    juce::MessageManager::callAsync(
+    const bool posted = juce::MessageManager::callAsync(
         [token = aliveToken, ticket, path = chunk.path, binary = std::move(chunk.binary)]
         { token->withOwner([&](CTQR& processor) { processor.requestStateRestore(ticket, path, binary); }); });
+    if (!posted)
+        pendingRestore.end(ticket);
 }
 
 void CTQR::requestStateRestore(std::uint64_t ticket, const juce::String& path,
                                const juce::MemoryBlock& binaryPart)
 {
-    loadInstrument(-1, path, binaryPart, true);
-    stateCache.markRequested(ticket);
-}
-
-// A restore stays the answer from its arrival until its binary part has been applied, or until it can
-// no longer be: a newer request replaced its instrument, or its load failed.
-bool CTQR::restoreIsPending()
-{
-    const auto pending = stateCache.pendingRestore();
-    if (!pending.has_value())
-        return false;
-    if (!pending->requested || isLoading())
-        return true;
-    if (pendingInstrumentPath.get() == pending->path && lastLoadSucceeded.load())
-        return true; // its state-only job is queued or running
-    stateCache.endRestore(pending->ticket);
-    return false;
+    if (!queueLoad(-1, path, binaryPart, true, ticket))
+        pendingRestore.end(ticket);
 }
 
 void CTQR::applyRestoredState(const juce::MemoryBlock& binaryPart)
 {
     processor_state::applyBinaryPart(instrument, binaryPart.getData(), binaryPart.getSize());
-    stateCache.endRestoreApplying(binaryPart);
-    captureFinishedState();
-}
-
-void CTQR::captureFinishedState()
-{
-    juce::MemoryBlock chunk;
-    processor_state::appendChunk(chunk, currentInstrumentPath.get(), instrument);
-    stateCache.storeFinished(chunk);
 }

@@ -15,8 +15,11 @@ std::vector<InstrumentLibrary::Entry> InstrumentLibrary::scanFolders(const juce:
         const juce::File folder(folderPath);
         if (!folder.isDirectory() || folder.isRoot())
             continue;
-        files.addArray(folder.findChildFiles(juce::File::findFiles, true, "*.zrk",
-                                             juce::File::FollowSymlinks::noCycles));
+        // Libraries made where file names ignore case may spell the extension in any case.
+        for (const auto& file :
+             folder.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))
+            if (file.hasFileExtension(".zrk"))
+                files.add(file);
     }
     if (files.size() >= 2)
         sortNaturally(files);

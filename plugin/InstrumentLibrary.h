@@ -21,9 +21,9 @@ public:
     };
 
     // Any thread; touches no library. The files below the listed folders (syntax of splitFolderList)
-    // whose names match "*.zrk", sub-folders and hidden files included, symbolic links followed without
-    // cycles, sorted naturally across all folders, each with the name from its head. Folders that are
-    // not absolute existing directories, and the root folder, add nothing.
+    // whose extension is ".zrk" in any letter case, sub-folders and hidden files included, symbolic links
+    // followed without cycles, sorted naturally across all folders, each with the name from its head. Folders
+    // that are not absolute existing directories, and the root folder, add nothing.
     static std::vector<Entry> scanFolders(const juce::String& folderList);
 
     // Any thread but the audio thread.

@@ -3,9 +3,9 @@
 #include "plugin/CTQR.h"
 
 LoadInstrumentJob::LoadInstrumentJob(CTQR& owner, const juce::String& instrumentPath, int listIndex,
-                                     const juce::MemoryBlock& savedState)
+                                     const juce::MemoryBlock& savedState, std::uint64_t ticket)
     : juce::ThreadPoolJob("LoadInstrumentJob"), processor(owner), path(instrumentPath), index(listIndex),
-      state(savedState)
+      state(savedState), restoreTicket(ticket)
 {
     processor.outstandingLoads.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -13,6 +13,7 @@ LoadInstrumentJob::LoadInstrumentJob(CTQR& owner, const juce::String& instrument
 LoadInstrumentJob::~LoadInstrumentJob()
 {
     endEngineWork();
+    processor.pendingRestore.end(restoreTicket);
 }
 
 void LoadInstrumentJob::endEngineWork()
@@ -28,9 +29,14 @@ juce::ThreadPoolJob::JobStatus LoadInstrumentJob::runJob()
     return jobHasFinished;
 }
 
-ApplyStateJob::ApplyStateJob(CTQR& owner, const juce::MemoryBlock& savedState)
-    : juce::ThreadPoolJob("ApplyStateJob"), processor(owner), state(savedState)
+ApplyStateJob::ApplyStateJob(CTQR& owner, const juce::MemoryBlock& savedState, std::uint64_t ticket)
+    : juce::ThreadPoolJob("ApplyStateJob"), processor(owner), state(savedState), restoreTicket(ticket)
 {
+}
+
+ApplyStateJob::~ApplyStateJob()
+{
+    processor.pendingRestore.end(restoreTicket);
 }
 
 juce::ThreadPoolJob::JobStatus ApplyStateJob::runJob()

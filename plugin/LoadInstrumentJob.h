@@ -2,17 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 class CTQR;
 
 // Reads one instrument file into the processor's engine on the processor's job thread, then lays a
 // saved state over it (when one came with the request) and has the message thread finish the load.
 // While queued or running it counts as an outstanding load of the processor (CTQR::isLoading); a job
-// dropped from the queue before it ran stops counting when it is deleted.
+// dropped from the queue before it ran stops counting when it is deleted. A job that carries a host's
+// state restore ends that restore when it is deleted, whether it ran or was dropped.
 class LoadInstrumentJob : public juce::ThreadPoolJob
 {
 public:
     // Message thread (CTQR::loadInstrument). Counts one outstanding load.
-    LoadInstrumentJob(CTQR& owner, const juce::String& path, int index, const juce::MemoryBlock& state);
+    LoadInstrumentJob(CTQR& owner, const juce::String& path, int index, const juce::MemoryBlock& state,
+                      std::uint64_t restoreTicket);
     // Job or message thread. Stops counting if the job never reached the end of its engine work.
     ~LoadInstrumentJob() override;
 
@@ -31,16 +35,19 @@ private:
     const juce::String path;
     const int index;
     const juce::MemoryBlock state;
+    const std::uint64_t restoreTicket;
     bool counting = true;
 };
 
 // Lays a saved state over the instrument the engine already holds, on the processor's job thread,
-// without suspending processing.
+// without suspending processing. Ends the host's restore that it carries when it is deleted.
 class ApplyStateJob : public juce::ThreadPoolJob
 {
 public:
     // Message thread.
-    ApplyStateJob(CTQR& owner, const juce::MemoryBlock& state);
+    ApplyStateJob(CTQR& owner, const juce::MemoryBlock& state, std::uint64_t restoreTicket);
+    // Job or message thread.
+    ~ApplyStateJob() override;
 
     // Job thread.
     JobStatus runJob() override;
@@ -48,4 +55,5 @@ public:
 private:
     CTQR& processor;
     const juce::MemoryBlock state;
+    const std::uint64_t restoreTicket;
 };

@@ -112,14 +112,18 @@ std::string pathField(const juce::String& instrumentPath)
     return bytes;
 }
 
-void appendChunk(juce::MemoryBlock& destination, const juce::String& instrumentPath,
-                 const MInstrument& engine)
+void appendPath(juce::MemoryBlock& destination, const juce::String& instrumentPath)
 {
     const std::string path = pathField(instrumentPath);
     destination.append(path.data(), path.size());
     const char zero = 0;
     destination.append(&zero, 1);
+}
 
+void appendChunk(juce::MemoryBlock& destination, const juce::String& instrumentPath,
+                 const MInstrument& engine)
+{
+    appendPath(destination, instrumentPath);
     appendWords(destination, engine.params);
     const std::int32_t groupCount = engine.getNumGroups();
     const std::int32_t currentIndex = engine.getCurrentGroupIndex();
@@ -175,7 +179,7 @@ ReceivedChunk readChunk(const void* data, std::size_t size)
     const auto* binary = zero + 1;
     const std::size_t binarySize = size - pathLength - 1;
     if (!platform::isAbsolutePath(path) || !platform::isRegularFile(path) ||
-        !isUsableBinaryPart(binary, binarySize))
+        (binarySize > 0 && !isUsableBinaryPart(binary, binarySize)))
         return result;
 
     result.binary.replaceAll(binary, binarySize);

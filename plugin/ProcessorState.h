@@ -32,6 +32,9 @@ std::string pathField(const juce::String& instrumentPath);
 // for the given instrument path and the engine's settings and groups. Reads each field whole.
 void appendChunk(juce::MemoryBlock& destination, const juce::String& instrumentPath,
                  const MInstrument& engine);
+// Any thread. Appends the path field and its zero byte alone: a chunk without a binary part, which a
+// restore answers with the instrument's load and nothing more.
+void appendPath(juce::MemoryBlock& destination, const juce::String& instrumentPath);
 
 // What a received chunk asks for.
 enum class Verdict
@@ -50,7 +53,7 @@ struct ReceivedChunk
 
 // Any thread but the audio thread (it looks the path up in the file system without opening it).
 // Accepts a chunk only when the path ends within 4096 bytes, is valid UTF-8, absolute and names a
-// regular file, and the binary part passes isUsableBinaryPart.
+// regular file, and the binary part is empty or passes isUsableBinaryPart.
 ReceivedChunk readChunk(const void* data, std::size_t size);
 
 // Any thread. A binary part that can be applied whole: at least 600 + 580 G bytes with G >= 0, and

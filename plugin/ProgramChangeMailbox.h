@@ -23,6 +23,9 @@ public:
         triggerAsyncUpdate();
     }
 
+    // Any thread. True while a change waits for the message thread.
+    bool hasPending() const { return pending.load(std::memory_order_acquire) != none; }
+
 private:
     static constexpr int none = -1;
 

@@ -55,11 +55,11 @@ protected:
     // The plug-in file the host loads.
     virtual std::string pluginPath() const { return GetParam().path; }
 
-    // Runs the host on the plug-in with the given further arguments.
-    HostRun host(std::vector<std::string> arguments) const
+    // Runs the host on the plug-in with the given further arguments and environment entries.
+    HostRun host(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) const
     {
         arguments.insert(arguments.begin(), {"--plugin", pluginPath()});
-        return runHost(arguments, home.getFullPathName().toStdString());
+        return runHost(arguments, home.getFullPathName().toStdString(), environment);
     }
 
     bool isVst2() const { return std::string(GetParam().format) == "VST2"; }
@@ -71,6 +71,10 @@ protected:
 
     const juce::File home;
 };
+
+// Makes every load of the plug-in wait at its end until the plug-in is destroyed: a save meanwhile
+// sees the load under way, and destruction always finds one running.
+inline const std::string holdLoadsUntilDestruction = "SAMPLER_TEST_HOLD_LOAD_END=destruction";
 
 // As HostedPluginTest, with the host loading the test's own copy of the plug-in, so that the default
 // instrument folder next to it is the test's.

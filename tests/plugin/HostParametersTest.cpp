@@ -4,10 +4,13 @@
 #include "tests/plugin/LibraryTestSupport.h"
 
 #include "engine/MGroup.h"
+#include "engine/RelaxedAccess.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -339,19 +342,97 @@ TEST(HostParameters, GroupParametersReachOnlyGroupsTheInstrumentHas)
     EXPECT_NEAR(engine.getGroup(0)->params.volume, -53.4f, 1e-4f);
 }
 
-TEST(HostParameters, GroupParametersKeepOutWhileALoadHoldsTheEngine)
+// A group parameter change is skipped while a load replaces the groups; when any other thread holds
+// the engine structure, it lands as that thread lets go, without the changing thread waiting.
+TEST(HostParameters, GroupChangesWaitForOtherHoldersAndAreSkippedOnlyDuringALoad)
 {
+    const test_support::TempFolder folder("sampler-group-changes");
+    library_test::writeInstrument(folder / "a.zrk", "A");
     auto processor = makeProcessor();
     auto* groupGain = processor->getParameters()[23];
     const auto setFromHost = [&](float value) { std::thread([&] { groupGain->setValue(value); }).join(); };
+
+    juce::WaitableEvent inLoad;
+    juce::WaitableEvent letGo;
+    processor->beforeEngineLoadForTesting = [&](const juce::String&)
+    {
+        inLoad.signal();
+        letGo.wait();
+    };
+    processor->setInstrumentFolder(library_test::pathText(folder.path()));
+    ASSERT_TRUE(inLoad.wait(30000));
+    setFromHost(0.0f);
+    letGo.signal();
+    ASSERT_TRUE(library_test::pumpUntilIdle(*processor));
+    EXPECT_EQ(processor->instrument.getGroup(0)->params.volume, 0.0f);
+
     {
         const auto structure = processor->tryHoldEngineStructure();
         ASSERT_TRUE(structure.owns_lock());
         setFromHost(0.0f);
         EXPECT_EQ(processor->instrument.getGroup(0)->params.volume, 0.0f);
     }
-    setFromHost(0.0f);
     EXPECT_EQ(processor->instrument.getGroup(0)->params.volume, -60.0f);
+}
+
+// Host automation against threads that save the state, reset and prepare, all holding the engine
+// structure now and then: every change lands, at once or as the holder lets go.
+TEST(HostParameters, NoGroupChangeIsLostToConcurrentSavesResetsAndPrepares)
+{
+    auto processor = makeProcessor();
+    auto* groupGain = processor->getParameters()[23];
+    const auto& gain = dynamic_cast<const juce::AudioParameterFloat&>(*groupGain);
+    const MGroup* group = processor->instrument.getGroup(0);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> holders;
+    holders.emplace_back(
+        [&]
+        {
+            while (!stop)
+            {
+                juce::MemoryBlock state;
+                processor->getStateInformation(state);
+            }
+        });
+    holders.emplace_back(
+        [&]
+        {
+            while (!stop)
+                processor->reset();
+        });
+    holders.emplace_back(
+        [&]
+        {
+            for (int round = 0; !stop; ++round)
+                processor->prepareToPlay(round % 2 == 0 ? 44100.0 : 48000.0, 256);
+        });
+
+    int firstLost = -1;
+    std::thread host(
+        [&]
+        {
+            for (int change = 0; change < 2000; ++change)
+            {
+                groupGain->setValue(static_cast<float>(change % 1000) / 1000.0f);
+                const float expected = gain.get();
+                const double deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+                while (relaxedLoad(group->params.volume) != expected)
+                {
+                    if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                    {
+                        firstLost = change;
+                        return;
+                    }
+                    std::this_thread::yield();
+                }
+            }
+        });
+    host.join();
+    stop = true;
+    for (auto& holder : holders)
+        holder.join();
+    EXPECT_EQ(firstLost, -1);
 }
 
 // Hosts automate on their audio thread while the message loop runs: a change must neither allocate

@@ -21,7 +21,8 @@ std::string HostRun::operator[](const std::string& key) const
     return found != values.end() ? found->second : "<missing " + key + ">";
 }
 
-HostRun runHost(const std::vector<std::string>& arguments, const std::string& home, int timeoutSeconds)
+HostRun runHost(const std::vector<std::string>& arguments, const std::string& home,
+                const std::vector<std::string>& environment, int timeoutSeconds)
 {
     HostRun run;
     const auto scratch = makeUniqueTemporaryFolder("sampler-host-run-");
@@ -47,6 +48,7 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
             environmentStore.emplace_back(*entry);
     environmentStore.push_back("DISPLAY=:none");
     environmentStore.push_back("HOME=" + home);
+    environmentStore.insert(environmentStore.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     envp.reserve(environmentStore.size() + 1);
     for (auto& entry : environmentStore)

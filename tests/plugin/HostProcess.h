@@ -17,5 +17,7 @@ struct HostRun
     std::string operator[](const std::string& key) const;
 };
 
-// Runs the host with the given arguments and HOME set to `home`; gives up after `timeoutSeconds`.
-HostRun runHost(const std::vector<std::string>& arguments, const std::string& home, int timeoutSeconds = 120);
+// Runs the host with the given arguments, HOME set to `home` and the further environment entries
+// given ("NAME=value"); gives up after `timeoutSeconds`.
+HostRun runHost(const std::vector<std::string>& arguments, const std::string& home,
+                const std::vector<std::string>& environment = {}, int timeoutSeconds = 120);

@@ -93,12 +93,22 @@ TEST_P(LibraryEndToEnd, UsesTheStoredFolderAndFallsBackToTheDefaultWhenItWasDele
 
 TEST_P(LibraryEndToEnd, SurvivesCreateDestroyCyclesWithALoadQueuedOrRunning)
 {
-    // The first instrument asks for a missing sample; a headless host has no screen for the chooser.
-    writeInstrument(defaultInstrumentFolder().getChildFile("a.zrk"), "Missing", {"gone.wav", "gone2.wav"});
+    // The first instrument asks for missing samples (a headless host has no screen for the chooser);
+    // its load is held at its end until the instance is destroyed.
+    const auto first = defaultInstrumentFolder().getChildFile("a.zrk");
+    writeInstrument(first, "Missing", {"gone.wav", "gone2.wav"});
     writeInstrument(defaultInstrumentFolder().getChildFile("b.zrk"), "Embedded");
-    const auto run = host({"--cycles", "20"});
+    const auto run = host({"--cycles", "20"}, {end_to_end::holdLoadsUntilDestruction});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run["cycles"], "20");
+
+    // Saved right before each destruction, the state named the instrument being loaded without any
+    // settings: a load was under way every time.
+    const auto loading = std::to_string(first.getFullPathName().getNumBytesAsUTF8() + 1);
+    std::string expected;
+    for (int cycle = 0; cycle < 20; ++cycle)
+        expected += (cycle == 0 ? "" : " ") + loading;
+    EXPECT_EQ(run["cycle-state-bytes"], expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LibraryEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);

@@ -71,6 +71,7 @@ protected:
         processor = makeProcessor();
         processor->setLibraryDialogs(dialogs);
         processor->addListener(&listener);
+        processor->prepareToPlay(44100.0, 256); // the host's set-up is over
     }
 
     void TearDown() override
@@ -247,7 +248,6 @@ TEST_F(Library, LoadsOnTheJobThreadWhileTheMessageThreadRunsAndTheNewestRequestW
     for (const auto* name : {"a.zrk", "b.zrk", "c.zrk", "d.zrk"})
         writeInstrument(folder / name, name);
     gateLoads();
-    processor->prepareToPlay(44100.0, 256);
 
     processor->setInstrumentFolder(at(""));
     // The request returned; the load waits on the job thread, and the message thread keeps running.
@@ -261,7 +261,8 @@ TEST_F(Library, LoadsOnTheJobThreadWhileTheMessageThreadRunsAndTheNewestRequestW
     processor->prepareToPlay(96000.0, 256);
     EXPECT_EQ(processor->instrument.getSampleRate(), 44100.0f);
 
-    // b then c while a loads: b is dropped, c follows a. When a finishes, c still counts as loading.
+    // b then c while a loads: b is dropped, c follows a. When a finishes, c still counts as loading,
+    // and only c's end is reported to the host: a host that hands a report back would ask for a again.
     processor->setCurrentProgram(1);
     processor->setCurrentProgram(2);
     std::vector<bool> loadingWhenFinished;
@@ -273,7 +274,7 @@ TEST_F(Library, LoadsOnTheJobThreadWhileTheMessageThreadRunsAndTheNewestRequestW
 
     EXPECT_EQ(startedLoads(), juce::StringArray(juce::Array<juce::String>{at("a.zrk"), at("c.zrk")}));
     EXPECT_EQ(processor->currentInstrumentPath.get(), at("c.zrk"));
-    EXPECT_EQ(loadingWhenFinished, std::vector<bool>({true, false}));
+    EXPECT_EQ(loadingWhenFinished, std::vector<bool>({false}));
     EXPECT_FALSE(processor->isLoading());
     EXPECT_EQ(processor->instrument.getSampleRate(), 96000.0f);
 
@@ -324,6 +325,134 @@ TEST_F(Library, FailedLoadKeepsTheProgramAndAlertsWithTheJobsOwnPath)
     EXPECT_EQ(dialogs->alertMessages[1], "Unable to load this instrument: " + at("b-bad.zrk"));
     EXPECT_EQ(processor->currentInstrumentPath.get(), at("a-good.zrk"));
     EXPECT_TRUE(processor->lastLoadSucceeded);
+}
+
+TEST_F(Library, ListsInstrumentFilesWhateverTheLetterCaseOfTheirExtension)
+{
+    writeInstrument(folder / "a.zrk", "Lower");
+    writeInstrument(folder / "b.ZRK", "Upper");
+    writeInstrument(folder / "c.Zrk", "Mixed");
+    writeInstrument(folder / "d.zrkx", "Longer");
+    writeInstrument(folder / "e.txt", "Other");
+    processor->setInstrumentFolder(at(""));
+    EXPECT_EQ(programNames(), juce::StringArray({"Lower", "Upper", "Mixed"}));
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+}
+
+// A load's report to the host waits while a newer request is queued (a host that hands the report
+// back would ask for the older instrument again), and goes out when the newer load ends, even when
+// that one fails.
+TEST_F(Library, ALoadsReportWaitsForTheNewerRequestEvenWhenThatFails)
+{
+    writeInstrument(folder / "a-good.zrk", "Good");
+    test_support::InstrumentFile bad;
+    bad.magic = "ZRKX";
+    bad.writeTo(folder / "b-bad.zrk");
+    gateLoads();
+    processor->setInstrumentFolder(at(""));
+    ASSERT_TRUE(pumpUntil([&] { return hasStarted(at("a-good.zrk")); }));
+    processor->setCurrentProgram(1);
+    open(at("a-good.zrk"));
+    ASSERT_TRUE(pumpUntil([&] { return hasStarted(at("b-bad.zrk")); }));
+    EXPECT_TRUE(listener.changes.empty());
+
+    open(at("b-bad.zrk"));
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+    ASSERT_EQ(listener.changes.size(), 1u);
+    EXPECT_TRUE(listener.changes[0].programChanged);
+    EXPECT_EQ(processor->getCurrentProgram(), 0);
+}
+
+// A host saving while an instrument loads gets that instrument without settings of its own: restored,
+// it loads with the settings of its file, which is what the load gives it.
+TEST_F(Library, AStateSavedDuringALoadNamesTheInstrumentBeingLoaded)
+{
+    writeInstrument(folder / "a.zrk", "A");
+    gateLoads();
+    processor->setInstrumentFolder(at(""));
+    ASSERT_TRUE(pumpUntil([&] { return hasStarted(at("a.zrk")); }));
+    juce::MemoryBlock during;
+    processor->getStateInformation(during);
+    const std::string path = at("a.zrk").toStdString();
+    EXPECT_EQ(during, juce::MemoryBlock(path.c_str(), path.size() + 1));
+
+    auto restored = makeProcessor();
+    restored->setStateInformation(during.getData(), static_cast<int>(during.getSize()));
+    ASSERT_TRUE(pumpUntilIdle(*restored));
+    EXPECT_EQ(restored->currentInstrumentPath.get(), at("a.zrk"));
+    EXPECT_EQ(restored->instrument.instrumentName, "A");
+
+    open(at("a.zrk"));
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+    juce::MemoryBlock after;
+    processor->getStateInformation(after);
+    EXPECT_EQ(after.getSize(), path.size() + 1 + 600 + 580);
+}
+
+// A restore whose job newer requests dropped stops being the answer: once its instrument loads again
+// without it, the state holds the settings in force.
+TEST_F(Library, ARestoreDroppedByNewerRequestsNoLongerAnswersForTheState)
+{
+    for (const auto* name : {"a.zrk", "b.zrk", "c.zrk"})
+        writeInstrument(folder / name, name);
+    processor->setInstrumentFolder(at(""));
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+    auto* gain = processor->getParameters()[0];
+    gain->setValue(0.5f); // -27 dB
+    juce::MemoryBlock savedWithA;
+    processor->getStateInformation(savedWithA);
+
+    gateLoads();
+    processor->setCurrentProgram(1);
+    ASSERT_TRUE(pumpUntil([&] { return hasStarted(at("b.zrk")); }));
+    processor->setStateInformation(savedWithA.getData(), static_cast<int>(savedWithA.getSize()));
+    processor->setCurrentProgram(2);
+    processor->setCurrentProgram(0);
+    open(at("b.zrk"));
+    open(at("a.zrk"));
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+    ASSERT_EQ(processor->currentInstrumentPath.get(), at("a.zrk"));
+
+    gain->setValue(1.0f); // +6 dB
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    const std::string path = at("a.zrk").toStdString();
+    ASSERT_EQ(state.getSize(), path.size() + 1 + 600 + 580);
+    EXPECT_EQ(std::string(static_cast<const char*>(state.getData())), path);
+    float volume = 0.0f;
+    state.copyTo(&volume, static_cast<int>(path.size() + 1 + 48), sizeof volume);
+    EXPECT_EQ(volume, 6.0f);
+}
+
+// A load that ends before the host has set the instance up (its first prepareToPlay) calls nothing of
+// the host's: the report goes out when set-up ends, on the host's thread, once.
+TEST(HostReports, ALoadEndingBeforeTheHostsSetUpIsReportedWhenItEnds)
+{
+    const test_support::TempFolder folder("sampler-host-reports");
+    writeInstrument(folder / "a.zrk", "A");
+    auto processor = makeProcessor();
+    HostListener listener;
+    processor->addListener(&listener);
+    processor->setInstrumentFolder(pathText(folder.path()));
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+    EXPECT_TRUE(listener.changes.empty());
+
+    std::thread::id hostThread;
+    std::thread host(
+        [&]
+        {
+            hostThread = std::this_thread::get_id();
+            processor->prepareToPlay(48000.0, 256);
+        });
+    host.join();
+    ASSERT_EQ(listener.changes.size(), 1u);
+    EXPECT_TRUE(listener.changes[0].programChanged);
+    EXPECT_TRUE(listener.changes[0].parameterInfoChanged);
+    EXPECT_EQ(listener.threads[0], hostThread);
+
+    processor->prepareToPlay(44100.0, 256);
+    EXPECT_EQ(listener.changes.size(), 1u);
+    processor->removeListener(&listener);
 }
 
 TEST_F(Library, SavedStateGoesWithTheLoadOrAloneWhenTheInstrumentIsLoaded)

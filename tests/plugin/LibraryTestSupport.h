@@ -169,7 +169,7 @@ public:
     juce::StringArray alertMessages;
 };
 
-// Records what the processor tells its host.
+// Records what the processor tells its host, and on which thread.
 class HostListener : public juce::AudioProcessorListener
 {
 public:
@@ -177,11 +177,13 @@ public:
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
     {
         changes.push_back(details);
+        threads.push_back(std::this_thread::get_id());
         if (onChange)
             onChange();
     }
 
     std::vector<ChangeDetails> changes;
+    std::vector<std::thread::id> threads;
     std::function<void()> onChange;
 };
 

@@ -284,10 +284,11 @@ TEST_P(PluginStateEndToEnd, RestoreLoadsTheInstrumentAndLaysTheStateOverIt)
     const auto chunkFile = home.getChildFile("chunk.bin");
     writeBytes(chunkFile, saved.chunk);
 
-    // Saved at once, before the load has ended: the restored chunk as received.
+    // Saved before the load has ended: the restored chunk as received.
     const auto early = home.getChildFile("early.bin");
     auto run = host({"--restore-state", chunkFile.getFullPathName().toStdString(), "--save-state",
-                     early.getFullPathName().toStdString()});
+                     early.getFullPathName().toStdString()},
+                    {end_to_end::holdLoadsUntilDestruction});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(readBytes(early), saved.chunk);
 

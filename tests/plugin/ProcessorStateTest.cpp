@@ -2,8 +2,8 @@
 // loaded instrument, and the processor's answers while a restore is pending.
 #include "plugin/ProcessorState.h"
 #include "plugin/CTQR.h"
+#include "plugin/PendingRestoreChunk.h"
 #include "plugin/ProcessorStateRestore.h"
-#include "plugin/StateChunkCache.h"
 #include "tests/plugin/LibraryTestSupport.h"
 
 #include "engine/MGroup.h"
@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -199,6 +198,12 @@ TEST_F(ReceivedChunks, AcceptsAValidChunkAndSplitsItAfterThePath)
     auto longer = chunk;
     longer.insert(longer.end(), 37, 0xEE);
     EXPECT_EQ(ps::readChunk(longer.data(), longer.size()).verdict, ps::Verdict::accepted);
+
+    // The path alone: the instrument is loaded and nothing is applied.
+    const Bytes pathOnly(chunk.begin(), chunk.begin() + static_cast<long>(instrumentPath().size()) + 1);
+    const auto loadOnly = ps::readChunk(pathOnly.data(), pathOnly.size());
+    EXPECT_EQ(loadOnly.verdict, ps::Verdict::accepted);
+    EXPECT_EQ(loadOnly.binary.getSize(), 0u);
 }
 
 TEST_F(ReceivedChunks, RefusesEveryMalformedChunk)
@@ -244,7 +249,7 @@ TEST_F(ReceivedChunks, RefusesEveryMalformedChunk)
         {"no zero byte within 4096 bytes", zeroTooLate},
         {"truncated group records", truncated},
         {"binary part shorter than the counts", blockOnly},
-        {"path only", Bytes(valid.begin(), valid.begin() + static_cast<long>(binaryStart))},
+        {"one byte of binary part", Bytes(valid.begin(), valid.begin() + static_cast<long>(binaryStart) + 1)},
         {"group count above the records", withWord(592, std::int32_t{4})},
         {"negative group count", withWord(592, std::int32_t{-1})},
         {"huge group count", withWord(592, std::int32_t{0x7FFFFFFF})},
@@ -494,37 +499,23 @@ TEST(ProcessorStateRestore, ClampsRestoredFloatsAndRefusesNonFiniteOnes)
     EXPECT_TRUE(sameBytes(&untouched.params, &before, sizeof before));
 }
 
-TEST(StateChunkCacheTest, PendingRestoreIsTheAnswerUntilItEnds)
+TEST(PendingRestoreChunkTest, IsTheAnswerUntilItsOwnRestoreEnds)
 {
-    StateChunkCache cache;
+    PendingRestoreChunk pending;
     juce::MemoryBlock answer;
-    EXPECT_FALSE(cache.appendPendingRestore(answer));
-    EXPECT_FALSE(cache.pendingRestore().has_value());
+    EXPECT_FALSE(pending.append(answer));
 
-    cache.storeFinished(juce::MemoryBlock("finished", 8));
-    const juce::MemoryBlock firstBinary("1", 1);
-    const juce::MemoryBlock secondBinary("2", 1);
-    const auto first = cache.beginRestore("first", 5, "/a.zrk", firstBinary);
-    const auto second = cache.beginRestore("second", 6, "/b.zrk", secondBinary);
-    cache.endRestore(first); // an older restore ending must not drop the newer one
-    cache.endRestoreApplying(firstBinary);
-    ASSERT_TRUE(cache.appendPendingRestore(answer));
+    const auto first = pending.begin("first", 5);
+    const auto second = pending.begin("second", 6);
+    pending.end(first); // an older restore ending must not drop the newer one
+    pending.end(PendingRestoreChunk::noRestore);
+    ASSERT_TRUE(pending.append(answer));
     EXPECT_EQ(answer.toString(), "second");
-    ASSERT_TRUE(cache.pendingRestore().has_value());
-    EXPECT_EQ(cache.pendingRestore()->path, "/b.zrk");
-    EXPECT_FALSE(cache.pendingRestore()->requested);
-    cache.markRequested(second);
-    EXPECT_TRUE(cache.pendingRestore()->requested);
 
-    cache.endRestoreApplying(secondBinary);
+    pending.end(second);
     answer.reset();
-    EXPECT_FALSE(cache.appendPendingRestore(answer));
-    cache.appendFinished(answer);
-    EXPECT_EQ(answer.toString(), "finished");
-
-    const auto third = cache.beginRestore("third", 5, "/c.zrk", firstBinary);
-    cache.endRestore(third);
-    EXPECT_FALSE(cache.pendingRestore().has_value());
+    EXPECT_FALSE(pending.append(answer));
+    EXPECT_EQ(answer.getSize(), 0u);
 }
 
 // The processor's own entry points.
@@ -572,35 +563,6 @@ TEST_F(ProcessorStateThroughTheProcessor, SavesTheEngineAndRestoresOverTheHeldIn
     EXPECT_FLOAT_EQ(processor->instrument.getGroup(0)->params.pan, 1.0f);
     EXPECT_EQ(stateOf(*processor), saved);
     EXPECT_FALSE(processor->isLoading());
-}
-
-TEST_F(ProcessorStateThroughTheProcessor, AnswersFromTheLastFinishedStateWhileALoadHoldsTheEngine)
-{
-    auto processor = makeProcessor();
-    const Bytes finished = stateOf(*processor);
-    processor->getParameters()[0]->setValue(0.0f);
-
-    // Another thread holds the engine structure, as the load job does while it rebuilds the groups.
-    std::promise<void> held;
-    std::promise<void> done;
-    std::thread load(
-        [&]
-        {
-            const auto structure = processor->tryHoldEngineStructure();
-            held.set_value();
-            done.get_future().wait();
-        });
-    held.get_future().wait();
-    const Bytes duringLoad = stateOf(*processor);
-    done.set_value();
-    load.join();
-    EXPECT_EQ(duringLoad, finished);
-
-    const Bytes live = stateOf(*processor);
-    EXPECT_NE(live, finished);
-    float volume = 0.0f;
-    std::memcpy(&volume, &live[1 + 48], sizeof volume);
-    EXPECT_EQ(volume, -60.0f);
 }
 
 TEST_F(ProcessorStateThroughTheProcessor, MalformedChunksChangeNothing)

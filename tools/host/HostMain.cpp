@@ -7,12 +7,24 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 
+namespace juce
+{
+// JUCE's message loop step (its native messaging code): runs pending messages, false when none.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
+constexpr int pickSettleTimeoutMilliseconds = 30000;
+// Enough 60 Hz ticks of JUCE's hosting timer for a report it hands back to reach the plug-in.
+constexpr int pickEchoWindowMilliseconds = 100;
+
 int fail(const std::string& message)
 {
     std::cerr << "error: " << message << "\n";
@@ -58,6 +70,71 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(stream);
+}
+
+// Runs this host's message loop until `done` holds; false after `timeoutMs`.
+bool runMessageLoopUntil(const std::function<bool()>& done, double timeoutMs)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    }
+    return true;
+}
+
+// Our plug-in's state names its instrument, then holds its settings unless a load is under way.
+std::string instrumentNamedBy(const std::vector<unsigned char>& state, bool& loadUnderWay)
+{
+    const auto zero = std::find(state.begin(), state.end(), 0);
+    loadUnderWay = zero == state.end() || zero + 1 == state.end();
+    return std::string(state.begin(), zero);
+}
+
+std::string joined(const std::vector<int>& values)
+{
+    std::string text;
+    for (const int value : values)
+        text += (text.empty() ? "" : " ") + std::to_string(value);
+    return text;
+}
+
+int runProgramPicks(const HostOptions& options, PluginLibrary& library)
+{
+    for (int repeat = 0; repeat < options.pickRepeats; ++repeat)
+    {
+        std::string error;
+        auto instance = library.createInstance(options.sampleRate, options.blockSize, error);
+        if (instance == nullptr)
+            return fail(error);
+        instance->prepare(options.sampleRate, options.blockSize, options.offline);
+        if (!instance->pickProgram(options.pickProgram))
+            return fail("cannot pick program " + std::to_string(options.pickProgram));
+
+        std::string instrument;
+        const auto settled = [&]
+        {
+            bool loading = true;
+            instrument = instrumentNamedBy(instance->saveState(), loading);
+            return !loading;
+        };
+        if (!runMessageLoopUntil(settled, pickSettleTimeoutMilliseconds))
+            return fail("the plug-in did not settle after the pick");
+        runMessageLoopUntil([] { return false; }, pickEchoWindowMilliseconds);
+        if (!runMessageLoopUntil(settled, pickSettleTimeoutMilliseconds))
+            return fail("the plug-in did not settle after the pick");
+
+        const auto label = std::to_string(repeat);
+        std::cout << "pick " << label << ": " << instrument << "\n"
+                  << "pick-reports " << label << ": " << joined(instance->programsReportedSincePick())
+                  << "\n";
+        instance->release();
+    }
+    std::cout << "picks: " << options.pickRepeats << "\n";
+    return 0;
 }
 
 // Restores a state, waits, sets parameters, describes them and saves the state, in that order.
@@ -124,7 +201,10 @@ int runHost(const HostOptions& options)
 
     if (options.hostCallsTimeoutSeconds.has_value())
     {
+        // A host sets the instance up before it takes the plug-in's reports.
+        plugin->prepare(options.sampleRate, options.blockSize, options.offline);
         const auto counts = plugin->awaitDisplayAndIoUpdates(*options.hostCallsTimeoutSeconds);
+        plugin->release();
         if (!counts.has_value())
             return fail("this format's hosting does not count the plug-in's calls");
         printHostCalls(*counts, plugin->describe().programs);
@@ -151,9 +231,14 @@ int runHost(const HostOptions& options)
     }
     plugin.reset();
 
+    if (options.pickProgram >= 0)
+        if (const int status = runProgramPicks(options, *library); status != 0)
+            return status;
+
     if (options.cycles > 0)
     {
         const auto note = cycleNote();
+        std::vector<int> stateSizes;
         for (int cycle = 0; cycle < options.cycles; ++cycle)
         {
             auto instance = library->createInstance(options.sampleRate, options.blockSize, error);
@@ -162,8 +247,10 @@ int runHost(const HostOptions& options)
             instance->prepare(options.sampleRate, options.blockSize, options.offline);
             processSilently(*instance, note, options.blockSize, 2);
             instance->release();
+            stateSizes.push_back(static_cast<int>(instance->saveState().size()));
         }
-        std::cout << "cycles: " << options.cycles << "\n";
+        std::cout << "cycles: " << options.cycles << "\n"
+                  << "cycle-state-bytes: " << joined(stateSizes) << "\n";
     }
     return 0;
 }

@@ -33,7 +33,13 @@ std::string hostUsage(const char* programName)
          << "  --report             print name, vendor, version, kind, buses, programs and parameters\n"
          << "  --list-parameters    like --report, and name every parameter\n"
          << "  --check-layouts      ask whether a mono and a stereo main output are accepted\n"
-         << "  --cycles N           create and destroy the plug-in N more times, processing one block each\n"
+         << "  --cycles N           create and destroy the plug-in N more times, processing two blocks and\n"
+         << "                       saving the state each time (sizes printed as cycle-state-bytes)\n"
+         << "  --pick-program P     on a fresh plug-in, prepared, pick program P while its first instrument\n"
+         << "                       loads; run the message loop until the state shows no load under way\n"
+         << "                       and print the instrument it names (pick i) and the programs the plug-in\n"
+         << "                       reported meanwhile (pick-reports i); VST3 only\n"
+         << "  --pick-repeats N     do --pick-program on N fresh plug-ins (default 1)\n"
          << "  --render FILE.wav    render the MIDI below into a 32-bit float WAV file\n"
          << "  --notes LIST         notes to play, comma separated: NOTE[:VELOCITY[:START[:LENGTH]]]\n"
          << "                       NOTE is a MIDI number or a name such as C4, F#3, Bb2 (C4 = 60);\n"
@@ -53,9 +59,10 @@ std::string hostUsage(const char* programName)
          << "                       two blocks so that the plug-in takes the values\n"
          << "  --describe-parameters print each parameter's ID, label, value and groups\n"
          << "  --save-state FILE    write the plug-in's state chunk to FILE (after the steps above)\n"
-         << "  --await-host-calls S wait up to S seconds until the plug-in has asked the host to update its\n"
-         << "                       display and its I/O (VST2; it does both once an instrument has loaded),\n"
-         << "                       then print how often it asked and the program names read again\n"
+         << "  --await-host-calls S prepare the plug-in, then wait up to S seconds until it has asked the host\n"
+         << "                       to update its display and its I/O (VST2; it does both once an instrument\n"
+         << "                       has loaded and the host has set it up), then print how often it asked\n"
+         << "                       and the program names read again\n"
          << "  --help               show this text\n"
          << "\n"
          << "The report is printed as 'key: value' lines. Exit status 0 on success, 1 when the plug-in\n"
@@ -173,7 +180,8 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
         }
         else if (argument == "--cycles" || argument == "--seconds" || argument == "--rate" ||
                  argument == "--block" || argument == "--wait" || argument == "--settle" ||
-                 argument == "--await-host-calls")
+                 argument == "--await-host-calls" || argument == "--pick-program" ||
+                 argument == "--pick-repeats")
         {
             const char* text = value();
             if (text == nullptr)
@@ -198,6 +206,10 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
                 options.settleSeconds = number;
             else if (argument == "--await-host-calls" && number >= 0 && number <= 600)
                 options.hostCallsTimeoutSeconds = number, anyAction = true;
+            else if (argument == "--pick-program" && number >= 0 && number <= 100000)
+                options.pickProgram = static_cast<int>(number), anyAction = true;
+            else if (argument == "--pick-repeats" && number >= 1 && number <= 100000)
+                options.pickRepeats = static_cast<int>(number);
             else
             {
                 message = "value out of range after " + argument + ": " + text;

@@ -34,6 +34,8 @@ struct HostOptions
     std::string restoreStatePath;
     double waitSeconds = 0.0; // after creation and any restore, before the steps that follow
     std::optional<double> hostCallsTimeoutSeconds; // after the state and parameter steps
+    int pickProgram = -1;     // picked on fresh instances while their first instrument loads
+    int pickRepeats = 1;
 };
 
 // Parses the command line. Returns no options and fills `message` when the line is wrong or help was

@@ -93,6 +93,11 @@ public:
     {
         return std::nullopt;
     }
+    // Picks a program as a host's program list does; false when the format gives this host no way.
+    // From then on, the programs the plug-in reports to the host as its own are recorded.
+    virtual bool pickProgram(int) { return false; }
+    // The programs the plug-in has reported since the last pick, in order.
+    virtual std::vector<int> programsReportedSincePick() { return {}; }
 };
 
 // A loaded plug-in file that makes instances.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace
 {
@@ -17,7 +19,12 @@ public:
     {
     }
 
-    ~Vst3Plugin() override { release(); }
+    ~Vst3Plugin() override
+    {
+        if (programParameter != nullptr)
+            programParameter->removeListener(&programReports);
+        release();
+    }
 
     PluginReport describe() override
     {
@@ -136,7 +143,57 @@ public:
         instance->setStateInformation(wrapped.getData(), static_cast<int>(wrapped.getSize()));
     }
 
+    // JUCE's hosting hands the plug-in's own reports of its program back to its edit controller (a
+    // 60 Hz timer), as hosts do: the plug-in must only report the program it ends on.
+    bool pickProgram(int program) override
+    {
+        const int count = instance->getNumPrograms();
+        if (count < 2 || program < 0 || program >= count)
+            return false;
+        if (programParameter == nullptr)
+        {
+            for (auto* parameter : instance->getParameters())
+                if (parameter->getName(64) == "Program")
+                    programParameter = parameter;
+            if (programParameter == nullptr)
+                return false;
+            programReports.count = count;
+            programParameter->addListener(&programReports);
+        }
+        instance->setCurrentProgram(program);
+        programReports.clear();
+        return true;
+    }
+
+    std::vector<int> programsReportedSincePick() override { return programReports.take(); }
+
 private:
+    // Records the program parameter's changes, on whatever thread the plug-in makes them.
+    struct ProgramReports : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float value) override
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            programs.push_back(juce::roundToInt(value * static_cast<float>(count - 1)));
+        }
+        void parameterGestureChanged(int, bool) override {}
+
+        void clear()
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            programs.clear();
+        }
+        std::vector<int> take()
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return std::exchange(programs, {});
+        }
+
+        int count = 0;
+        std::mutex mutex;
+        std::vector<int> programs;
+    };
+
     // Trailer: 8 zero bytes, the private data, its size as int64, then "JUCEPrivateData".
     static void stripJucePrivateData(std::vector<unsigned char>& chunk)
     {
@@ -155,6 +212,8 @@ private:
     juce::PluginDescription description;
     juce::MidiBuffer midi;
     bool prepared = false;
+    juce::AudioProcessorParameter* programParameter = nullptr;
+    ProgramReports programReports;
 };
 
 class Vst3Library final : public PluginLibrary
