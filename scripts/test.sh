@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the release build (unit tests and the built plug-ins in the headless host), the
-# Windows builds under Wine (scripts/test-windows.sh), the unit tests under AddressSanitizer with
-# UndefinedBehaviorSanitizer and under ThreadSanitizer, and each fuzz target for a bounded number of
-# inputs.
+# Windows builds under Wine (scripts/test-windows.sh), the unit tests, the plug-ins and the host under
+# AddressSanitizer with UndefinedBehaviorSanitizer, the unit tests under ThreadSanitizer, and each fuzz
+# target for a bounded number of inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -28,8 +28,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failu
 # Windows builds under Wine, compared with the release build above.
 JOBS=$jobs scripts/test-windows.sh | tee -a "$summary"
 
-build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_BUILD_PLUGINS=OFF -DSAMPLER_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run build-asan
+# The plug-ins and the headless host are built with the sanitizers too: the end-to-end tests then run
+# the plug-in's own threads against JUCE's hosting under AddressSanitizer.
+build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -j"$jobs" |
+    tee -a "$summary"
 
 build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAMPLER_BUILD_PLUGINS=OFF -DSAMPLER_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1 run build-tsan

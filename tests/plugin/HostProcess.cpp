@@ -42,10 +42,19 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
     // or alert window (a bare X server without a window manager would make them fail). JUCE falls
     // back to display :0 when DISPLAY is unset; a name that cannot be opened keeps the host headless
     // whatever X servers run on this machine.
+    // Under AddressSanitizer the host leaves leak checking out: JUCE's hosting unloads the plug-in's
+    // module before the host exits, after which blocks that only the module's statics held look
+    // leaked. The in-process tests check the same code for leaks.
     std::vector<std::string> environmentStore;
+    std::string sanitizerOptions = "ASAN_OPTIONS=";
     for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "HOME=", 5) != 0 && std::strncmp(*entry, "DISPLAY=", 8) != 0)
+    {
+        if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
+            sanitizerOptions = std::string(*entry) + ":";
+        else if (std::strncmp(*entry, "HOME=", 5) != 0 && std::strncmp(*entry, "DISPLAY=", 8) != 0)
             environmentStore.emplace_back(*entry);
+    }
+    environmentStore.push_back(sanitizerOptions + "detect_leaks=0");
     environmentStore.push_back("DISPLAY=:none");
     environmentStore.push_back("HOME=" + home);
     environmentStore.insert(environmentStore.end(), environment.begin(), environment.end());
