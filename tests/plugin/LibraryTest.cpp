@@ -289,9 +289,7 @@ TEST_F(Library, LoadsOnTheJobThreadWhileTheMessageThreadRunsAndTheNewestRequestW
 TEST_F(Library, FailedLoadKeepsTheProgramAndAlertsWithTheJobsOwnPath)
 {
     writeInstrument(folder / "a-good.zrk", "Good");
-    test_support::InstrumentFile bad;
-    bad.magic = "ZRKX";
-    bad.writeTo(folder / "b-bad.zrk");
+    writeDamagedInstrument(folder / "b-bad.zrk");
     writeInstrument(folder / "c-other.zrk", "Other");
     processor->setInstrumentFolder(at(""));
     ASSERT_TRUE(pumpUntilIdle(*processor));
@@ -345,9 +343,7 @@ TEST_F(Library, ListsInstrumentFilesWhateverTheLetterCaseOfTheirExtension)
 TEST_F(Library, ALoadsReportWaitsForTheNewerRequestEvenWhenThatFails)
 {
     writeInstrument(folder / "a-good.zrk", "Good");
-    test_support::InstrumentFile bad;
-    bad.magic = "ZRKX";
-    bad.writeTo(folder / "b-bad.zrk");
+    writeDamagedInstrument(folder / "b-bad.zrk");
     gateLoads();
     processor->setInstrumentFolder(at(""));
     ASSERT_TRUE(pumpUntil([&] { return hasStarted(at("a-good.zrk")); }));

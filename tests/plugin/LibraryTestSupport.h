@@ -7,6 +7,7 @@
 #include "plugin/SettingsFile.h"
 #include "tests/support/InstrumentFileWriter.h"
 #include "tests/support/WavWriter.h"
+#include "tools/host/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,27 +19,13 @@
 #include <thread>
 #include <vector>
 
-namespace juce
-{
-// JUCE's Linux message loop step (juce_linux_Messaging.cpp): runs pending messages, false when none.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace library_test
 {
 
 // Runs the message loop on this (the message) thread until `done` holds; false after `timeoutMs`.
 inline bool pumpUntil(const std::function<bool()>& done, double timeoutMs = 30000.0)
 {
-    const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    }
-    return true;
+    return runMessageLoopUntil(done, timeoutMs);
 }
 
 // Runs `work` on a thread of its own (standing for a host's audio thread) while this, the message
@@ -119,6 +106,14 @@ inline void writeExternalInstrument(const std::filesystem::path& path,
     for (const auto& sample : samples)
         group.addZone(sample);
     file.writeTo(path);
+}
+
+// A file whose head is not an instrument's: listed with an empty name, and its load fails.
+inline void writeDamagedInstrument(const std::filesystem::path& path)
+{
+    test_support::InstrumentFile bad;
+    bad.magic = "ZRKX";
+    bad.writeTo(path);
 }
 
 inline void writeWav(const std::filesystem::path& path, int frames = 16)

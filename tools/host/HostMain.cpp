@@ -1,6 +1,7 @@
 // sampler_host: a headless host for the built plug-ins. See --help.
 #include "tools/host/HostOptions.h"
 #include "tools/host/HostedPlugin.h"
+#include "tools/host/MessageLoop.h"
 #include "tools/host/MidiSchedule.h"
 #include "tools/host/Rendering.h"
 
@@ -9,15 +10,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <iterator>
-
-namespace juce
-{
-// JUCE's message loop step (its native messaging code): runs pending messages, false when none.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -72,20 +66,6 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
     return static_cast<bool>(stream);
 }
 
-// Runs this host's message loop until `done` holds; false after `timeoutMs`.
-bool runMessageLoopUntil(const std::function<bool()>& done, double timeoutMs)
-{
-    const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    }
-    return true;
-}
-
 // Our plug-in's state names its instrument, then holds its settings unless a load is under way.
 std::string instrumentNamedBy(const std::vector<unsigned char>& state, bool& loadUnderWay)
 {
@@ -123,7 +103,7 @@ int runProgramPicks(const HostOptions& options, PluginLibrary& library)
         };
         if (!runMessageLoopUntil(settled, pickSettleTimeoutMilliseconds))
             return fail("the plug-in did not settle after the pick");
-        runMessageLoopUntil([] { return false; }, pickEchoWindowMilliseconds);
+        runMessageLoopFor(pickEchoWindowMilliseconds);
         if (!runMessageLoopUntil(settled, pickSettleTimeoutMilliseconds))
             return fail("the plug-in did not settle after the pick");
 
