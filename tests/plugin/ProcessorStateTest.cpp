@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -557,8 +556,7 @@ TEST_F(ProcessorStateThroughTheProcessor, SavesTheEngineAndRestoresOverTheHeldIn
     processor->setStateInformation(saved.data(), static_cast<int>(saved.size()));
     // Until the job has applied it, the restored chunk is the answer.
     EXPECT_EQ(stateOf(*processor), saved);
-    for (int wait = 0; wait < 500 && processor->instrument.params.volume != -43.5f; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(library_test::pumpUntilIdle(*processor));
     EXPECT_FLOAT_EQ(processor->instrument.params.volume, -43.5f);
     EXPECT_FLOAT_EQ(processor->instrument.getGroup(0)->params.pan, 1.0f);
     EXPECT_EQ(stateOf(*processor), saved);

@@ -94,6 +94,7 @@ void releaseAligned(void* memory)
 }
 } // namespace
 
+// clang-format off
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
@@ -114,6 +115,7 @@ void operator delete(void* memory, std::align_val_t) noexcept { releaseAligned(m
 void operator delete[](void* memory, std::align_val_t) noexcept { releaseAligned(memory); }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { releaseAligned(memory); }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { releaseAligned(memory); }
+// clang-format on
 
 #else
 

@@ -34,7 +34,7 @@ struct HostOptions
     std::string restoreStatePath;
     double waitSeconds = 0.0; // after creation and any restore, before the steps that follow
     std::optional<double> hostCallsTimeoutSeconds; // after the state and parameter steps
-    int pickProgram = -1;     // picked on fresh instances while their first instrument loads
+    int pickProgram = -1; // picked on fresh instances while their first instrument loads
     int pickRepeats = 1;
 };
 
