@@ -55,11 +55,13 @@ protected:
     // The plug-in file the host loads.
     virtual std::string pluginPath() const { return GetParam().path; }
 
-    // Runs the host on the plug-in with the given further arguments and environment entries.
-    HostRun host(std::vector<std::string> arguments, const std::vector<std::string>& environment = {}) const
+    // Runs the host on the plug-in with the given further arguments and environment entries;
+    // `onDisplay` lets it show windows on this process's X display.
+    HostRun host(std::vector<std::string> arguments, const std::vector<std::string>& environment = {},
+                 bool onDisplay = false) const
     {
         arguments.insert(arguments.begin(), {"--plugin", pluginPath()});
-        return runHost(arguments, home.getFullPathName().toStdString(), environment);
+        return runHost(arguments, home.getFullPathName().toStdString(), environment, 120, onDisplay);
     }
 
     bool isVst2() const { return std::string(GetParam().format) == "VST2"; }

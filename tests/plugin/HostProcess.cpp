@@ -22,7 +22,7 @@ std::string HostRun::operator[](const std::string& key) const
 }
 
 HostRun runHost(const std::vector<std::string>& arguments, const std::string& home,
-                const std::vector<std::string>& environment, int timeoutSeconds)
+                const std::vector<std::string>& environment, int timeoutSeconds, bool onDisplay)
 {
     HostRun run;
     const auto scratch = makeUniqueTemporaryFolder("sampler-host-run-");
@@ -38,10 +38,10 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    // The host runs headless, as on a build server: without a display the plug-in shows no chooser
-    // or alert window (a bare X server without a window manager would make them fail). JUCE falls
-    // back to display :0 when DISPLAY is unset; a name that cannot be opened keeps the host headless
-    // whatever X servers run on this machine.
+    // The host runs headless, as on a build server, unless it shows the editor: without a display the
+    // plug-in shows no chooser or alert window (a bare X server without a window manager would make
+    // them fail). JUCE falls back to display :0 when DISPLAY is unset; a name that cannot be opened
+    // keeps the host headless whatever X servers run on this machine.
     // Under AddressSanitizer the host leaves leak checking out: JUCE's hosting unloads the plug-in's
     // module before the host exits, after which blocks that only the module's statics held look
     // leaked. The in-process tests check the same code for leaks.
@@ -51,11 +51,12 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
     {
         if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
             sanitizerOptions = std::string(*entry) + ":";
-        else if (std::strncmp(*entry, "HOME=", 5) != 0 && std::strncmp(*entry, "DISPLAY=", 8) != 0)
+        else if (std::strncmp(*entry, "HOME=", 5) != 0 && (onDisplay || std::strncmp(*entry, "DISPLAY=", 8) != 0))
             environmentStore.emplace_back(*entry);
     }
     environmentStore.push_back(sanitizerOptions + "detect_leaks=0");
-    environmentStore.push_back("DISPLAY=:none");
+    if (!onDisplay)
+        environmentStore.push_back("DISPLAY=:none");
     environmentStore.push_back("HOME=" + home);
     environmentStore.insert(environmentStore.end(), environment.begin(), environment.end());
     std::vector<char*> envp;

@@ -1,4 +1,5 @@
 // sampler_host: a headless host for the built plug-ins. See --help.
+#include "tools/host/EditorSession.h"
 #include "tools/host/HostOptions.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/MessageLoop.h"
@@ -12,12 +13,15 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 namespace
 {
 constexpr int pickSettleTimeoutMilliseconds = 30000;
 // Enough 60 Hz ticks of JUCE's hosting timer for a report it hands back to reach the plug-in.
 constexpr int pickEchoWindowMilliseconds = 100;
+// How long each of the editor cycles shows the editor.
+constexpr double editorCycleSeconds = 0.1;
 
 int fail(const std::string& message)
 {
@@ -151,7 +155,64 @@ int runStateAndParameterSteps(const HostOptions& options, HostedPlugin& plugin)
     return 0;
 }
 
-int runHost(const HostOptions& options)
+int saveEditorPictureStep(const HostOptions& options, HostedPlugin& plugin, X11Screen& screen)
+{
+    EditorPicture picture;
+    std::string error;
+    if (!captureSettledEditor(plugin, screen, options.editorSeconds, options.editorWidth,
+                              options.editorHeight, picture, error) ||
+        !writePng(options.editorPicturePath, picture, error))
+        return fail(error);
+    std::cout << "editor-picture: " << options.editorPicturePath << "\n"
+              << "editor-width: " << picture.width << "\n"
+              << "editor-height: " << picture.height << "\n";
+    return 0;
+}
+
+// Renders to the WAV file; with editor cycles, on an audio thread of its own at real-time pace while
+// this (the message) thread opens and closes the editor.
+int renderStep(const HostOptions& options, HostedPlugin& plugin, const std::vector<ScheduledMidi>& events,
+               X11Screen* screen)
+{
+    plugin.prepare(options.sampleRate, options.blockSize, options.offline);
+    if (options.settleSeconds > 0.0)
+        juce::Thread::sleep(static_cast<int>(options.settleSeconds * 1000.0));
+    RenderResult result;
+    const bool cycling = options.editorCycles > 0 && screen != nullptr;
+    const RenderSettings settings{options.sampleRate, options.blockSize, options.seconds, options.allChannels,
+                                  cycling};
+    std::string error;
+    bool rendered = false;
+    std::string cycleError;
+    bool cycled = true;
+    if (cycling)
+    {
+        std::thread audio(
+            [&] { rendered = renderToWav(plugin, events, settings, options.renderPath, result, error); });
+        cycled = cycleEditor(plugin, *screen, options.editorCycles, editorCycleSeconds, cycleError);
+        audio.join();
+    }
+    else
+    {
+        rendered = renderToWav(plugin, events, settings, options.renderPath, result, error);
+    }
+    plugin.release();
+    if (!rendered)
+        return fail(error);
+    if (!cycled)
+        return fail(cycleError);
+    std::cout << "render-file: " << options.renderPath << "\n"
+              << "render-frames: " << result.frames << "\n"
+              << "render-channels: " << result.channelsWritten << "\n"
+              << "render-events: " << events.size() << "\n"
+              << "render-peak: " << result.peak << "\n"
+              << "render-first-sound: " << result.firstSoundingFrame << "\n";
+    if (cycling)
+        std::cout << "editor-cycles: " << options.editorCycles << "\n";
+    return 0;
+}
+
+int runHost(const HostOptions& options, X11Screen* screen)
 {
     std::vector<ScheduledMidi> events;
     std::string error;
@@ -190,24 +251,21 @@ int runHost(const HostOptions& options)
         printHostCalls(*counts, plugin->describe().programs);
     }
 
+    if (!options.editorPicturePath.empty())
+        if (const int status = saveEditorPictureStep(options, *plugin, *screen); status != 0)
+            return status;
+
     if (!options.renderPath.empty())
     {
-        plugin->prepare(options.sampleRate, options.blockSize, options.offline);
-        if (options.settleSeconds > 0.0)
-            juce::Thread::sleep(static_cast<int>(options.settleSeconds * 1000.0));
-        RenderResult result;
-        const RenderSettings settings{options.sampleRate, options.blockSize, options.seconds,
-                                      options.allChannels};
-        const bool rendered = renderToWav(*plugin, events, settings, options.renderPath, result, error);
-        plugin->release();
-        if (!rendered)
-            return fail(error);
-        std::cout << "render-file: " << options.renderPath << "\n"
-                  << "render-frames: " << result.frames << "\n"
-                  << "render-channels: " << result.channelsWritten << "\n"
-                  << "render-events: " << events.size() << "\n"
-                  << "render-peak: " << result.peak << "\n"
-                  << "render-first-sound: " << result.firstSoundingFrame << "\n";
+        if (const int status = renderStep(options, *plugin, events, screen); status != 0)
+            return status;
+    }
+    else if (options.editorCycles > 0)
+    {
+        std::string cycleError;
+        if (!cycleEditor(*plugin, *screen, options.editorCycles, editorCycleSeconds, cycleError))
+            return fail(cycleError);
+        std::cout << "editor-cycles: " << options.editorCycles << "\n";
     }
     plugin.reset();
 
@@ -252,10 +310,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The screen is opened before JUCE starts (see X11Screen) and closed after JUCE has finished.
+    std::unique_ptr<X11Screen> screen;
+    if (options->usesEditor())
+    {
+        screen = X11Screen::open(message);
+        if (screen == nullptr)
+            return fail(message);
+    }
+
     int status = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        status = runHost(*options);
+        status = runHost(*options, screen.get());
     }
     std::cout.flush();
     return status;

@@ -1,5 +1,6 @@
 #include "tools/host/HostOptions.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
@@ -63,6 +64,16 @@ std::string hostUsage(const char* programName)
          << "                       to update its display and its I/O (VST2; it does both once an instrument\n"
          << "                       has loaded and the host has set it up), then print how often it asked\n"
          << "                       and the program names read again\n"
+         << "  --editor-picture FILE.png\n"
+         << "                       open the plug-in's editor on the X display, wait until its picture has\n"
+         << "                       settled (at most --editor-seconds), save what the screen shows of its\n"
+         << "                       window as a PNG file, close it\n"
+         << "  --editor-size WxH    with --editor-picture, also wait until the editor has this size (an\n"
+         << "                       editor opened during a load takes its player's size when it ends)\n"
+         << "  --editor-cycles N    open and close the editor N times, each shown for a tenth of a second;\n"
+         << "                       with --render, while the rendering runs at real-time pace on its own\n"
+         << "                       thread\n"
+         << "  --editor-seconds S   how long the pictured editor may take to settle (default 10)\n"
          << "  --help               show this text\n"
          << "\n"
          << "The report is printed as 'key: value' lines. Exit status 0 on success, 1 when the plug-in\n"
@@ -120,6 +131,27 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
         else if (argument == "--describe-parameters")
         {
             options.describeParameters = anyAction = true;
+        }
+        else if (argument == "--editor-picture")
+        {
+            const char* text = value();
+            if (text == nullptr)
+                return missing();
+            options.editorPicturePath = text;
+            anyAction = true;
+        }
+        else if (argument == "--editor-size")
+        {
+            const char* text = value();
+            if (text == nullptr)
+                return missing();
+            if (std::sscanf(text, "%dx%d", &options.editorWidth, &options.editorHeight) != 2 ||
+                options.editorWidth < 1 || options.editorHeight < 1 || options.editorWidth > 16384 ||
+                options.editorHeight > 16384)
+            {
+                message = std::string("expected WIDTHxHEIGHT after --editor-size: ") + text;
+                return std::nullopt;
+            }
         }
         else if (argument == "--set-parameter" || argument == "--save-state" || argument == "--restore-state")
         {
@@ -181,7 +213,7 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
         else if (argument == "--cycles" || argument == "--seconds" || argument == "--rate" ||
                  argument == "--block" || argument == "--wait" || argument == "--settle" ||
                  argument == "--await-host-calls" || argument == "--pick-program" ||
-                 argument == "--pick-repeats")
+                 argument == "--pick-repeats" || argument == "--editor-cycles" || argument == "--editor-seconds")
         {
             const char* text = value();
             if (text == nullptr)
@@ -210,6 +242,10 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
                 options.pickProgram = static_cast<int>(number), anyAction = true;
             else if (argument == "--pick-repeats" && number >= 1 && number <= 100000)
                 options.pickRepeats = static_cast<int>(number);
+            else if (argument == "--editor-cycles" && number >= 0 && number <= 10000)
+                options.editorCycles = static_cast<int>(number), anyAction = true;
+            else if (argument == "--editor-seconds" && number >= 0 && number <= 600)
+                options.editorSeconds = number;
             else
             {
                 message = "value out of range after " + argument + ": " + text;

@@ -36,6 +36,13 @@ struct HostOptions
     std::optional<double> hostCallsTimeoutSeconds; // after the state and parameter steps
     int pickProgram = -1; // picked on fresh instances while their first instrument loads
     int pickRepeats = 1;
+    std::string editorPicturePath;
+    int editorCycles = 0;
+    double editorSeconds = 10.0; // how long the pictured editor may take to settle
+    int editorWidth = 0;         // the size the pictured editor must reach; 0: any
+    int editorHeight = 0;
+
+    bool usesEditor() const { return !editorPicturePath.empty() || editorCycles > 0; }
 };
 
 // Parses the command line. Returns no options and fills `message` when the line is wrong or help was

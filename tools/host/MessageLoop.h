@@ -11,21 +11,28 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 } // namespace juce
 
 // Runs the message loop on this (the message) thread until `done` holds; false after `timeoutMs`.
-inline bool runMessageLoopUntil(const std::function<bool()>& done, double timeoutMs)
+// Each turn runs every pending message, then `idle` (a hosted editor's share of the thread).
+inline bool runMessageLoopUntil(const std::function<bool()>& done, double timeoutMs,
+                                const std::function<void()>& idle = {})
 {
     const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (!done())
+    for (;;)
     {
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        if (idle)
+            idle();
+        if (done())
+            return true;
         if (juce::Time::getMillisecondCounterHiRes() > end)
             return false;
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
+        juce::Thread::sleep(1);
     }
-    return true;
 }
 
 // Runs the message loop on this thread for `milliseconds`.
-inline void runMessageLoopFor(double milliseconds)
+inline void runMessageLoopFor(double milliseconds, const std::function<void()>& idle = {})
 {
-    runMessageLoopUntil([] { return false; }, milliseconds);
+    runMessageLoopUntil([] { return false; }, milliseconds, idle);
 }

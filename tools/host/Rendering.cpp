@@ -7,7 +7,6 @@
 
 namespace
 {
-// Runs the plug-in over [0, totalFrames) and hands every processed block to `consume`.
 // First frame of the block with a nonzero sample on any channel, or -1.
 int firstSoundingFrame(const juce::AudioBuffer<float>& block, int frames)
 {
@@ -18,10 +17,23 @@ int firstSoundingFrame(const juce::AudioBuffer<float>& block, int frames)
     return -1;
 }
 
+// Waits until the wall clock has reached `frame` at `sampleRate` since `startMs`.
+void waitForBlockStart(double startMs, long long frame, double sampleRate)
+{
+    const double dueMs = startMs + static_cast<double>(frame) * 1000.0 / sampleRate;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (dueMs > now)
+        juce::Thread::sleep(static_cast<int>(dueMs - now));
+}
+
+// Runs the plug-in over [0, totalFrames) and hands every processed block to `consume`; with a pace
+// rate above 0, no faster than real time at that rate.
 template <typename Consumer>
 float runBlocks(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events, int blockSize,
-                long long totalFrames, Consumer&& consume, long long* firstSound = nullptr)
+                long long totalFrames, Consumer&& consume, long long* firstSound = nullptr,
+                double paceSampleRate = 0.0)
 {
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
     const int numChannels = std::max(1, plugin.numOutputChannels());
     juce::AudioBuffer<float> block(numChannels, blockSize);
     std::vector<ScheduledMidi> blockEvents;
@@ -31,6 +43,8 @@ float runBlocks(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events, 
     for (long long start = 0; start < totalFrames; start += blockSize)
     {
         const int frames = static_cast<int>(std::min<long long>(blockSize, totalFrames - start));
+        if (paceSampleRate > 0.0)
+            waitForBlockStart(startMs, start, paceSampleRate);
         blockEvents.clear();
         while (nextEvent < events.size() && events[nextEvent].samplePosition < start + frames)
         {
@@ -91,7 +105,7 @@ bool renderToWav(HostedPlugin& plugin, const std::vector<ScheduledMidi>& events,
         plugin, events, settings.blockSize, totalFrames,
         [&](const juce::AudioBuffer<float>& block, long long, int frames)
         { written = writer->writeFromAudioSampleBuffer(block, 0, frames) && written; },
-        &result.firstSoundingFrame);
+        &result.firstSoundingFrame, settings.realTimePace ? settings.sampleRate : 0.0);
     writer.reset();
 
     result.frames = totalFrames;

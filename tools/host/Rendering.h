@@ -12,6 +12,7 @@ struct RenderSettings
     int blockSize = 512;
     double seconds = 2.0;
     bool allChannels = false;
+    bool realTimePace = false; // each block waits until its start time has come, as a live host's would
 };
 
 struct RenderResult

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -180,6 +181,7 @@ public:
 
     ~Vst2Plugin() override
     {
+        closeEditor();
         release();
         effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
     }
@@ -297,11 +299,70 @@ public:
         return hostCalls.awaitDisplayAndIoUpdates(timeoutSeconds);
     }
 
+    bool openEditor(X11Screen& hostScreen, std::string& error) override
+    {
+        closeEditor();
+        if ((effect->flags & effFlagsHasEditor) == 0)
+        {
+            error = "the VST2 plug-in has no editor";
+            return false;
+        }
+        screen = &hostScreen;
+        const auto [width, height] = editorSize();
+        window = screen->createWindow(width, height);
+        screen->keepContentsOffScreen(window);
+        windowSize = {width, height};
+        if (effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(window), 0.0f) == 0)
+        {
+            closeEditor();
+            error = "the VST2 plug-in did not open its editor";
+            return false;
+        }
+        return true;
+    }
+
+    void idleEditor() override
+    {
+        if (window == 0)
+            return;
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        const auto size = editorSize();
+        if (size != windowSize)
+        {
+            screen->resizeWindow(window, size.first, size.second);
+            windowSize = size;
+        }
+    }
+
+    X11Screen::WindowId editorWindow() const override { return window; }
+
+    void closeEditor() override
+    {
+        if (window == 0)
+            return;
+        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+        screen->destroyWindow(window);
+        window = 0;
+    }
+
 private:
+    // The editor's size as the plug-in reports it; a small square when it reports none.
+    std::pair<int, int> editorSize()
+    {
+        ERect* rect = nullptr;
+        effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.0f);
+        if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top)
+            return {10, 10};
+        return {rect->right - rect->left, rect->bottom - rect->top};
+    }
+
     AEffect* effect;
     bool resumed = false;
     std::vector<VstMidiEvent> midiEvents;
     std::vector<std::byte> eventList;
+    X11Screen* screen = nullptr;
+    X11Screen::WindowId window = 0;
+    std::pair<int, int> windowSize;
 };
 
 class Vst2Library final : public PluginLibrary

@@ -10,6 +10,29 @@
 
 namespace
 {
+// The host's top-level window around a hosted editor: it takes the editor's size whenever that changes.
+class EditorHolder final : public juce::Component
+{
+public:
+    explicit EditorHolder(juce::AudioProcessorEditor& hosted)
+    {
+        setOpaque(true);
+        addAndMakeVisible(hosted);
+        setSize(hosted.getWidth(), hosted.getHeight());
+        addToDesktop(0);
+        setVisible(true);
+    }
+
+    ~EditorHolder() override { removeAllChildren(); }
+
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+
+    void childBoundsChanged(juce::Component* child) override
+    {
+        setSize(child->getWidth(), child->getHeight());
+    }
+};
+
 class Vst3Plugin final : public HostedPlugin
 {
 public:
@@ -21,6 +44,7 @@ public:
 
     ~Vst3Plugin() override
     {
+        closeEditor();
         if (programParameter != nullptr)
             programParameter->removeListener(&programReports);
         release();
@@ -166,6 +190,32 @@ public:
     }
 
     std::vector<int> programsReportedSincePick() override { return programReports.take(); }
+    bool openEditor(X11Screen& screen, std::string& error) override
+    {
+        closeEditor();
+        editor.reset(instance->createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            error = "the VST3 plug-in shows no editor";
+            return false;
+        }
+        holder = std::make_unique<EditorHolder>(*editor);
+        screen.keepContentsOffScreen(editorWindow());
+        return true;
+    }
+
+    void idleEditor() override {}
+
+    X11Screen::WindowId editorWindow() const override
+    {
+        return holder != nullptr ? reinterpret_cast<X11Screen::WindowId>(holder->getWindowHandle()) : 0;
+    }
+
+    void closeEditor() override
+    {
+        holder.reset();
+        editor.reset();
+    }
 
 private:
     // Records the program parameter's changes, on whatever thread the plug-in makes them.
@@ -214,6 +264,8 @@ private:
     bool prepared = false;
     juce::AudioProcessorParameter* programParameter = nullptr;
     ProgramReports programReports;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<EditorHolder> holder;
 };
 
 class Vst3Library final : public PluginLibrary
@@ -251,7 +303,8 @@ std::unique_ptr<PluginLibrary> loadVst3Library(const std::string& bundlePath, st
 #if JUCE_WINDOWS
     // JUCE hosts a Windows VST3 bundle through the module file inside it.
     if (bundle.isDirectory())
-        bundle = bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName());
+        bundle =
+            bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName());
 #endif
     if (!bundle.exists())
     {

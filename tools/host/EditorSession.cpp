@@ -1,0 +1,96 @@
+#include "tools/host/EditorSession.h"
+
+#include "tools/host/MessageLoop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+// Two captures this far apart that are equal make a settled picture.
+constexpr double settleIntervalSeconds = 0.2;
+} // namespace
+
+void runMessageLoop(HostedPlugin& plugin, X11Screen& screen, double seconds)
+{
+    runMessageLoopFor(seconds * 1000.0,
+                      [&]
+                      {
+                          plugin.idleEditor();
+                          screen.discardEvents();
+                      });
+}
+
+bool captureSettledEditor(HostedPlugin& plugin, X11Screen& screen, double seconds, int expectedWidth,
+                          int expectedHeight, EditorPicture& picture, std::string& error)
+{
+    if (!plugin.openEditor(screen, error))
+        return false;
+    const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    EditorPicture previous;
+    bool settled = false;
+    while (!settled && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        runMessageLoop(plugin, screen, settleIntervalSeconds);
+        EditorPicture current;
+        if (!screen.capture(plugin.editorWindow(), current.width, current.height, current.pixels))
+            continue;
+        const bool sized = expectedWidth <= 0 || expectedHeight <= 0 ||
+                           (current.width == expectedWidth && current.height == expectedHeight);
+        settled = sized && current.width == previous.width && current.height == previous.height &&
+                  current.pixels == previous.pixels;
+        previous = std::move(current);
+    }
+    plugin.closeEditor();
+    runMessageLoop(plugin, screen, 0.0);
+    if (!settled)
+    {
+        error = "the editor's picture did not settle within " + std::to_string(seconds) +
+                " seconds (last seen " + std::to_string(previous.width) + "x" +
+                std::to_string(previous.height) + ")";
+        return false;
+    }
+    picture = std::move(previous);
+    return true;
+}
+
+bool writePng(const std::string& path, const EditorPicture& picture, std::string& error)
+{
+    juce::Image image(juce::Image::ARGB, picture.width, picture.height, false);
+    {
+        const juce::Image::BitmapData bitmap(image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                bitmap.setPixelColour(
+                    x, y,
+                    juce::Colour(
+                        picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                                       static_cast<std::size_t>(x)]));
+    }
+    const auto file =
+        juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path.c_str()));
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr || !juce::PNGImageFormat().writeImageToStream(image, *stream))
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool cycleEditor(HostedPlugin& plugin, X11Screen& screen, int cycles, double seconds, std::string& error)
+{
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        if (!plugin.openEditor(screen, error))
+        {
+            error = "cycle " + std::to_string(cycle + 1) + ": " + error;
+            return false;
+        }
+        runMessageLoop(plugin, screen, seconds);
+        plugin.closeEditor();
+        runMessageLoop(plugin, screen, 0.0);
+    }
+    return true;
+}
