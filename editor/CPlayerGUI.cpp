@@ -118,11 +118,11 @@ CPlayerGUI::~CPlayerGUI()
 
 bool CPlayerGUI::buildFromLayout()
 {
-    std::unique_lock<std::mutex> structure;
+    std::shared_ptr<void> structure;
     if (holdEngineStructure)
     {
         structure = holdEngineStructure();
-        if (!structure.owns_lock())
+        if (structure == nullptr)
             return false;
     }
 

@@ -9,7 +9,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <functional>
-#include <mutex>
+#include <memory>
 
 class CTQRGUI;
 class MInstrument;
@@ -22,9 +22,9 @@ class BuiltInSkinImages;
 class CPlayerGUI : public juce::Component
 {
 public:
-    // Takes the engine-structure guard for the length of a build, or returns an unowned lock when a
-    // load holds it (CTQR::tryHoldEngineStructure).
-    using EngineStructureGuard = std::function<std::unique_lock<std::mutex>()>;
+    // Tries to take the engine-structure guard for the length of a build (CTQR::tryHoldEngineStructure):
+    // returns a token that keeps it held while the token lives, or null when a load holds it.
+    using EngineStructureGuard = std::function<std::shared_ptr<void>()>;
     // Shows a message the build ends with (a layout that does not parse or has no player element).
     using AlertHandler = std::function<void(const juce::String& title, const juce::String& message)>;
 

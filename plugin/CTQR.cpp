@@ -1,6 +1,6 @@
 #include "plugin/CTQR.h"
 
-#include "editor/CPlaceholderEditor.h"
+#include "editor/CTQRGUI.h"
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"
@@ -136,7 +136,7 @@ void CTQR::releaseResources() {}
 
 juce::AudioProcessorEditor* CTQR::createEditor()
 {
-    return new CPlaceholderEditor(*this);
+    return new CTQRGUI(*this);
 }
 
 bool CTQR::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -4,6 +4,7 @@
 #include "engine/MInstrument.h"
 #include "engine/ZRKDelegate.h"
 #include "plugin/AliveToken.h"
+#include "plugin/EditorMidiMirror.h"
 #include "plugin/EditorNotifier.h"
 #include "plugin/EngineStructureGuard.h"
 #include "plugin/HostLoadReports.h"
@@ -58,8 +59,9 @@ public:
     void releaseResources() override;
     // Audio thread, inside the callback lock. Queues the block's MIDI events of up to three bytes at
     // their positions (longer ones are skipped), passes the host tempo on, renders every channel of the
-    // buffer and, in realtime processing only, raises meterPeaks. The MIDI buffer is left empty.
-    // Allocates nothing; locks only the engine's event queue.
+    // buffer and, in realtime processing only, raises meterPeaks and hands notes, controllers and pitch
+    // bend to a shown editor through the editor MIDI mirror. The MIDI buffer is left empty. Allocates
+    // nothing; locks only the engine's event queue.
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
     // Host's configuration or audio thread. Every active voice enters its release.
@@ -153,6 +155,9 @@ public:
     void requestEditorRefresh();
     // The editor attaches to it and its timer takes the refresh and progress notices from it.
     EditorNotifier& getEditorNotifier() { return editorNotifier; }
+    // The host notes, controllers and pitch bend an open editor shows: the audio thread pushes, the
+    // editor enables and drains it.
+    EditorMidiMirror& getEditorMidiMirror() { return editorMidiMirror; }
 
     // Engine callbacks.
     // Job thread. Hands the progress to an open editor; never cancels, except once destruction has begun.
@@ -221,6 +226,7 @@ private:
     std::atomic<double> deferredSampleRate{0.0};
     std::shared_ptr<LibraryDialogs> dialogs;
     EditorNotifier editorNotifier;
+    EditorMidiMirror editorMidiMirror;
     ProgramChangeMailbox programChanges{[this](int index) { loadInstrument(index, {}); }};
     PendingRestoreChunk pendingRestore;
     HostLoadReports hostReports{*this};

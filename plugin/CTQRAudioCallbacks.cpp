@@ -32,11 +32,6 @@ bool isMirroredStatus(std::uint8_t status)
     }
 }
 
-// Shows a host event on the open, visible editor (keyboard state, then a posted note-button message).
-// Audio thread, realtime processing only, for the statuses above; it must never wait on the message
-// thread. Nothing to show yet: there is no player view.
-void mirrorToEditor(CTQR&, const juce::MidiMessageMetadata&) {}
-
 void takeHostTempo(CTQR& processor)
 {
     auto* playHead = processor.getPlayHead();
@@ -83,7 +78,7 @@ void CTQR::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi
             continue;
         const std::uint8_t* bytes = event.data;
         if (realtime && isMirroredStatus(bytes[0]))
-            mirrorToEditor(*this, event);
+            editorMidiMirror.push(bytes, event.numBytes);
         // The engine drops an event whose first byte is not a status and keeps 7 bits of each data byte.
         instrument.queueMidiMessage(bytes[0], event.numBytes > 1 ? bytes[1] : 0,
                                     event.numBytes > 2 ? bytes[2] : 0, event.samplePosition);

@@ -32,3 +32,7 @@ constexpr int maxSettingsNesting = 32;
 
 // The key of the instrument folder list.
 juce::String instrumentFoldersKey(const juce::String& vendorName, const juce::String& pluginName);
+
+// The key of the folder the editor's "Open Instrument" chooser starts in: the folder of the file last
+// chosen there.
+constexpr const char* openInstrumentFolderKey = "load instrument";

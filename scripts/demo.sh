@@ -2,8 +2,10 @@
 # Installs the packages, builds the release plug-ins, installs them into ~/.vst3 and ~/.vst, writes the
 # demo instrument into the VST3's default instrument folder and the demo phrase to out/demo.mid, then
 # loads the installed VST3 in the headless host: prints what it reports, renders the phrase to
-# out/demo.wav and checks that the rendering is not silent. Last it cross-builds the Windows plug-ins
-# and leaves them in out/windows/ with the demo instrument in their default instrument folder.
+# out/demo.wav, checks that the rendering is not silent, and saves the picture of the instrument's
+# player, as the plug-in's editor shows it on a virtual X screen, to out/player.png. Last it
+# cross-builds the Windows plug-ins and leaves them in out/windows/ with the demo instrument in their
+# default instrument folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -39,6 +41,12 @@ echo
 echo
 echo "Rendered out/demo.wav"
 "$build_dir/tools/demo/wav_level" out/demo.wav -40
+
+# The editor on a virtual screen of its own; the picture is taken once the player has the default
+# layout's size (the instrument has loaded) and has settled.
+xvfb-run -a -s "-screen 0 1280x1024x24" "$host" --plugin "$vst3_dir/$product.vst3" \
+    --editor-picture out/player.png --editor-size 593x242 --editor-seconds 60
+echo "Saved out/player.png"
 
 # The same plug-ins for 64-bit Windows, laid out as they are installed there: the instrument folder
 # lies next to the plug-in files.

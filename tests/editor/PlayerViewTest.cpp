@@ -3,6 +3,9 @@
 #include "resources/DefaultPlayerLayout.h"
 #include "tests/editor/PlayerViewFixture.h"
 
+#include <memory>
+#include <mutex>
+
 namespace
 {
 using Picture = BuiltInSkinImages::Picture;
@@ -309,7 +312,11 @@ TEST_F(PlayerViewTest, ABuildWaitsWhileALoadHoldsTheEngine)
 {
     std::mutex structure;
     CPlayerGUI guarded(&engine, nullptr,
-                       [&] { return std::unique_lock<std::mutex>(structure, std::try_to_lock); });
+                       [&]() -> std::shared_ptr<void>
+                       {
+                           auto held = std::make_shared<std::unique_lock<std::mutex>>(structure, std::try_to_lock);
+                           return held->owns_lock() ? held : nullptr;
+                       });
     engine.layoutXml = player("<label/>");
     {
         const std::lock_guard<std::mutex> load(structure);

@@ -1,0 +1,185 @@
+// The editor's shell and life cycle: construction and destruction, the empty-list panel, the timers,
+// the loading overlay and the player builds the processor asks for.
+#include "editor/CTQRGUI.h"
+
+#include "editor/CLoadingComponent.h"
+#include "editor/CPlayerGUI.h"
+#include "plugin/CTQR.h"
+
+namespace
+{
+constexpr int initialWidth = 600;
+constexpr int initialHeight = 250;
+constexpr int panelButtonWidth = 150;
+constexpr int panelButtonHeight = 30;
+constexpr int panelLabelMargin = 60;
+
+// Shown instead of the player when no instrument file was found; owns its label and button.
+class NoInstrumentsPanel final : public juce::Component
+{
+public:
+    NoInstrumentsPanel(int width, int height, std::function<void()> chooseFolder)
+    {
+        setBounds(0, 0, width, height);
+        label.setJustificationType(juce::Justification::centred);
+        label.setBounds(0, 0, width, height - panelLabelMargin);
+        addAndMakeVisible(label);
+        button.onClick = std::move(chooseFolder);
+        addAndMakeVisible(button);
+        button.centreWithSize(panelButtonWidth, panelButtonHeight);
+    }
+
+private:
+    juce::Label label{{}, "Cannot find any instruments."};
+    juce::TextButton button{"Choose folder..."};
+};
+} // namespace
+
+CTQRGUI::CTQRGUI(CTQR& owner)
+    : juce::AudioProcessorEditor(owner), ownerProcessor(&owner), dialogs(makeFrameworkEditorDialogs())
+{
+    owner.getEditorNotifier().attachEditor();
+    setSize(initialWidth, initialHeight);
+
+    playerView = std::make_unique<CPlayerGUI>(&owner.instrument, this,
+                                              [engineOwner = &owner]() -> std::shared_ptr<void>
+                                              {
+                                                  auto held = std::make_shared<EngineStructureGuard::Hold>(
+                                                      engineOwner->tryHoldEngineStructure());
+                                                  return held->owns_lock() ? held : nullptr;
+                                              });
+    // A build whose layout does not parse keeps the view's size: the first one keeps the editor's.
+    playerView->setSize(initialWidth, initialHeight);
+    addAndMakeVisible(*playerView);
+    if (owner.library.size() == 0)
+        makeNoInstrumentsPanel();
+
+    loadingView = std::make_unique<CLoadingComponent>();
+    if (owner.isLoading())
+        loadingView->showOver(*this);
+    else if (owner.currentInstrumentPath.get().isNotEmpty())
+        buildPlayer();
+
+    if (!owner.lastLoadSucceeded)
+        owner.loadInstrument(-1, owner.currentInstrumentPath.get());
+
+    startTimer(noticeTimerId, noticeIntervalMs);
+}
+
+CTQRGUI::~CTQRGUI()
+{
+    // First, so that nothing is left for this editor from here on.
+    ownerProcessor->getEditorMidiMirror().setEnabled(false);
+    ownerProcessor->getEditorNotifier().detachEditor();
+
+    loadingView.reset();
+    noInstrumentsPanel.reset();
+    playerView.reset();
+}
+
+void CTQRGUI::makeNoInstrumentsPanel()
+{
+    noInstrumentsPanel =
+        std::make_unique<NoInstrumentsPanel>(getWidth(), getHeight(), [this] { chooseInstrumentFolder(); });
+    addAndMakeVisible(*noInstrumentsPanel);
+    playerView->setVisible(false);
+}
+
+void CTQRGUI::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(backgroundColour));
+}
+
+void CTQRGUI::visibilityChanged()
+{
+    // Host notes are shown only while the editor is visible.
+    ownerProcessor->getEditorMidiMirror().setEnabled(isVisible());
+}
+
+void CTQRGUI::timerCallback(int timerId)
+{
+    switch (timerId)
+    {
+    case meterTimerId:
+        updateMeters();
+        break;
+    case loadingViewTimerId:
+        showLoadingViewIfLoading();
+        stopTimer(loadingViewTimerId);
+        break;
+    case noticeTimerId:
+        takeNotices();
+        break;
+    default:
+        break;
+    }
+}
+
+void CTQRGUI::takeNotices()
+{
+    const auto notices = ownerProcessor->getEditorNotifier().takePending();
+    if (notices.progress.has_value())
+        loadingView->progress = static_cast<double>(*notices.progress);
+    if (notices.refresh || refreshPending)
+        triggerAsyncUpdate();
+    if (rebuildPending && !ownerProcessor->isLoading())
+        rebuildPlayer();
+
+    ownerProcessor->getEditorMidiMirror().drain(
+        [this](const EditorMidiMirror::Event& event)
+        { mirrorHostEvent(juce::MidiMessage(event.bytes.data(), event.size)); });
+}
+
+void CTQRGUI::setLoadingColour(juce::Colour colour)
+{
+    loadingView->setLoadingColour(colour);
+}
+
+void CTQRGUI::showLoadingView(int delayMilliseconds)
+{
+    if (delayMilliseconds == 0)
+    {
+        showLoadingViewIfLoading();
+        return;
+    }
+    stopTimer(loadingViewTimerId);
+    startTimer(loadingViewTimerId, delayMilliseconds);
+}
+
+void CTQRGUI::showLoadingViewIfLoading()
+{
+    if (ownerProcessor->isLoading())
+        loadingView->showOver(*this);
+}
+
+void CTQRGUI::hideLoadingView()
+{
+    loadingView->hide();
+    stopTimer(loadingViewTimerId);
+}
+
+void CTQRGUI::rebuildPlayer()
+{
+    if (playerView != nullptr)
+        buildPlayer();
+}
+
+void CTQRGUI::buildPlayer()
+{
+    // A load or a state application holds the engine: the build is asked for again once it has let go.
+    rebuildPending = !playerView->buildFromLayout();
+    if (rebuildPending)
+        return;
+    setBounds(0, 0, playerView->getWidth(), playerView->getHeight());
+    refreshAllControls();
+    setResizable(false, false);
+    startTimer(meterTimerId, meterIntervalMs);
+    playerView->setVisible(true);
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->setVisible(false);
+}
+
+juce::MidiKeyboardState& CTQRGUI::getKeyboardState()
+{
+    return playerView->keyboardState;
+}

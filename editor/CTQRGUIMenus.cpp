@@ -1,0 +1,130 @@
+// The editor's instrument and group menus, its three choosers, and the mouse on the player's labels.
+#include "editor/CTQRGUI.h"
+
+#include "editor/ControlProperties.h"
+#include "editor/EngineText.h"
+#include "editor/InstrumentMenu.h"
+#include "engine/MGroup.h"
+#include "platform/ModulePath.h"
+#include "plugin/CTQR.h"
+#include "plugin/SettingsFile.h"
+
+namespace
+{
+constexpr int instrumentMenuCode = 1;
+constexpr int groupMenuCode = 2;
+constexpr const char* instrumentPattern = "*.zrk";
+
+bool hasCode(const juce::Component* component, int code)
+{
+    const juce::var value = component->getProperties()[controlProperty::controlCode];
+    return value.isInt() && static_cast<int>(value) == code;
+}
+
+// The folder that holds the plug-in file; juce::File() when it is unknown.
+juce::File pluginFolder()
+{
+    const auto pluginFile = juce::String::fromUTF8(
+        platform::pluginFileForModule(
+            platform::modulePathContaining(reinterpret_cast<const void*>(&createPluginFilter)))
+            .c_str());
+    return juce::File::isAbsolutePath(pluginFile) ? juce::File(pluginFile).getParentDirectory()
+                                                  : juce::File();
+}
+
+juce::File homeFolder()
+{
+    const auto home = juce::String::fromUTF8(platform::homeFolder().c_str());
+    return juce::File::isAbsolutePath(home) ? juce::File(home) : juce::File();
+}
+} // namespace
+
+void CTQRGUI::mouseDown(const juce::MouseEvent& event)
+{
+    if (hasCode(event.eventComponent, instrumentMenuCode))
+        showInstrumentMenu();
+    else if (hasCode(event.eventComponent, groupMenuCode))
+        showGroupMenu();
+}
+
+void CTQRGUI::mouseDoubleClick(const juce::MouseEvent& event)
+{
+    if (hasCode(event.eventComponent, instrumentMenuCode))
+        openInstrumentFile();
+}
+
+void CTQRGUI::showInstrumentMenu()
+{
+    const auto menu =
+        makeInstrumentMenu(ownerProcessor->library.entries(), ownerProcessor->currentInstrumentPath.get());
+    dialogs->showMenu(menu,
+                      [editor = SafePointer<CTQRGUI>(this)](int result)
+                      {
+                          if (editor != nullptr && result > 0)
+                              editor->ownerProcessor->loadInstrument(result - 1, {});
+                      });
+}
+
+void CTQRGUI::showGroupMenu()
+{
+    juce::PopupMenu menu;
+    {
+        const auto structure = ownerProcessor->tryHoldEngineStructure();
+        if (!structure.owns_lock())
+            return;
+        const MInstrument& engine = ownerProcessor->instrument;
+        const MGroup* current = engine.getCurrentGroup();
+        for (int i = 0; i < engine.getNumGroups(); ++i)
+        {
+            const MGroup* group = engine.getGroup(i);
+            menu.addItem(i + 1, latin1Text(group->name), true, group == current);
+        }
+    }
+    dialogs->showMenu(menu,
+                      [editor = SafePointer<CTQRGUI>(this)](int result)
+                      {
+                          if (editor == nullptr || result <= 0)
+                              return;
+                          const auto structure = editor->ownerProcessor->tryHoldEngineStructure();
+                          if (structure.owns_lock())
+                              editor->selectGroup(result - 1);
+                      });
+}
+
+void CTQRGUI::chooseInstrumentFile()
+{
+    dialogs->choose("Load Instrument", pluginFolder(), instrumentPattern, false,
+                    [editor = SafePointer<CTQRGUI>(this)](const juce::File& chosen)
+                    {
+                        if (editor != nullptr && chosen != juce::File())
+                            editor->ownerProcessor->loadInstrument(-1, chosen.getFullPathName());
+                    });
+}
+
+void CTQRGUI::openInstrumentFile()
+{
+    // The remembered folder is used only as an absolute path: a relative one would name a folder of the
+    // host's working directory.
+    const auto remembered = ownerProcessor->settings->getValue(openInstrumentFolderKey);
+    const auto start = juce::File::isAbsolutePath(remembered) ? juce::File(remembered) : pluginFolder();
+    dialogs->choose("Open Instrument", start, instrumentPattern, false,
+                    [editor = SafePointer<CTQRGUI>(this)](const juce::File& chosen)
+                    {
+                        if (editor == nullptr || chosen == juce::File())
+                            return;
+                        CTQR& owner = *editor->ownerProcessor;
+                        owner.loadInstrument(-1, chosen.getFullPathName());
+                        owner.settings->setValue(openInstrumentFolderKey,
+                                                 chosen.getParentDirectory().getFullPathName());
+                    });
+}
+
+void CTQRGUI::chooseInstrumentFolder()
+{
+    dialogs->choose("Locate instrument folder", homeFolder(), "*", true,
+                    [editor = SafePointer<CTQRGUI>(this)](const juce::File& chosen)
+                    {
+                        if (editor != nullptr && chosen != juce::File() && chosen.exists())
+                            editor->ownerProcessor->setInstrumentFolder(chosen.getFullPathName());
+                    });
+}

@@ -1,0 +1,149 @@
+// The built VST3 and VST2 editors shown by the headless host on the X display: the picture of the
+// player, and the editor opened and closed while the host renders.
+#include "tests/plugin/EndToEndFixture.h"
+#include "tests/support/InstrumentFileWriter.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+constexpr int playerWidth = 320;
+constexpr int playerHeight = 200;
+constexpr std::uint32_t backgroundColour = 0xFF204080;
+constexpr std::uint32_t comboColour = 0xFF00C000;
+
+// A one-colour RGBA picture as PNG bytes.
+test_support::Bytes solidPng(int width, int height, std::uint32_t argb)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < width * height; ++i)
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                                 static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    test_support::Bytes bytes(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr));
+    bytes.resize(size);
+    return bytes;
+}
+
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+
+    std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// The host's own picture of the editor.
+Picture readPng(const juce::File& file)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.getFullPathName().toRawUTF8()))
+        return picture;
+    image.format = PNG_FORMAT_BGRA; // little-endian 0xAARRGGBB words
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.argb.resize(static_cast<std::size_t>(picture.width * picture.height));
+    if (!png_image_finish_read(&image, nullptr, picture.argb.data(), 0, nullptr))
+        return {};
+    return picture;
+}
+
+std::vector<char> contentOf(const juce::File& file)
+{
+    std::ifstream stream(file.getFullPathName().toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+class EditorEndToEnd : public end_to_end::InstalledPluginTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(InstalledPluginTest::SetUp());
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the test script runs these under xvfb-run)";
+
+        test_support::InstrumentFile file;
+        file.instrumentName = "Pictured";
+        file.backgroundImage = solidPng(playerWidth, playerHeight, backgroundColour);
+        file.layoutXml =
+            "<Player width=\"" + std::to_string(playerWidth) + "\" height=\"" + std::to_string(playerHeight) +
+            "\"><Combo x=\"40\" y=\"40\" width=\"120\" height=\"24\" 2=\"999\" 16780132=\"FF00C000\"/>"
+            "</Player>";
+        auto& zone =
+            file.addGroup("G").addZone("s", test_support::SampleRecord::mono(std::vector<float>(4096, 0.5f)));
+        zone.record.loopMode = 2;
+        const auto folder = defaultInstrumentFolder();
+        ASSERT_TRUE(folder.createDirectory());
+        file.writeTo(folder.getChildFile("Pictured.zrk").getFullPathName().toStdString());
+    }
+
+    // The editor pictured once the player is built (it then has the layout's size).
+    std::vector<std::string> pictureArguments(const juce::File& png) const
+    {
+        return {"--editor-picture", png.getFullPathName().toStdString(),
+                "--editor-size",    std::to_string(playerWidth) + "x" + std::to_string(playerHeight),
+                "--editor-seconds", "60"};
+    }
+};
+
+TEST_P(EditorEndToEnd, ShowsThePlayerOfTheLoadedInstrument)
+{
+    const auto png = home.getChildFile("player.png");
+    const auto run = host(pictureArguments(png), {}, true);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run["editor-width"], std::to_string(playerWidth));
+    EXPECT_EQ(run["editor-height"], std::to_string(playerHeight));
+
+    const auto picture = readPng(png);
+    ASSERT_EQ(picture.width, playerWidth);
+    ASSERT_EQ(picture.height, playerHeight);
+    EXPECT_EQ(picture.at(5, 5), backgroundColour);
+    EXPECT_EQ(picture.at(300, 180), backgroundColour);
+    EXPECT_EQ(picture.at(50, 52), comboColour);
+}
+
+TEST_P(EditorEndToEnd, OpensAndClosesTheEditorWhileRenderingWithoutChangingTheOutput)
+{
+    auto render = [&](const char* name, bool cycling)
+    {
+        const auto wav = home.getChildFile(name);
+        auto arguments = pictureArguments(home.getChildFile("before.png"));
+        arguments.insert(arguments.end(), {"--render", wav.getFullPathName().toStdString(), "--notes",
+                                           "C4:100:0:0.5,E4:90:0.6:0.5,G4:80:1.2:0.5", "--seconds", "2"});
+        if (cycling)
+            arguments.insert(arguments.end(), {"--editor-cycles", "20"});
+        const auto run = host(arguments, {}, true);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        if (cycling)
+        {
+            EXPECT_EQ(run["editor-cycles"], "20");
+        }
+        EXPECT_NE(run["render-peak"], "0");
+        return contentOf(wav);
+    };
+    const auto reference = render("reference.wav", false);
+    const auto cycled = render("cycled.wav", true);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_TRUE(cycled == reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
+
+} // namespace
