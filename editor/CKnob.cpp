@@ -14,8 +14,7 @@ CKnob::~CKnob() = default;
 
 void CKnob::setImage(const juce::Image& image)
 {
-    twoX = image.isValid() &&
-           static_cast<bool>(image.getProperties()->getWithDefault(skinImageProperty::twoX, false));
+    twoX = isDoubleResolution(image);
     filmStrip = image;
     if (!image.isValid())
         return;

@@ -13,7 +13,6 @@
 
 class CTQRGUI;
 class MInstrument;
-class BuiltInSkinImages;
 
 // The player view: the child of the editor that draws the instrument's skin and owns every control of
 // it. It builds itself from the engine's background bytes, layout text and theme colour; each control

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 // Names of the component properties that the layout reader stores on every control of the player and
 // that the editor reads to bind the control (juce::Component::getProperties; each name is the
 // layout attribute's own).
@@ -24,3 +26,10 @@ namespace skinImageProperty
 inline constexpr const char* path = "path"; // the image id, as text
 inline constexpr const char* twoX = "2x";   // bool: double-resolution pixels
 } // namespace skinImageProperty
+
+// True for an image whose "2x" property says it holds double-resolution pixels.
+inline bool isDoubleResolution(const juce::Image& image)
+{
+    return image.isValid() &&
+           static_cast<bool>(image.getProperties()->getWithDefault(skinImageProperty::twoX, false));
+}

@@ -18,8 +18,7 @@ void RFader::setValue(float newValue, bool final, bool notify)
 
 void RFader::setImage(const juce::Image& image)
 {
-    twoX = image.isValid() &&
-           static_cast<bool>(image.getProperties()->getWithDefault(skinImageProperty::twoX, false));
+    twoX = isDoubleResolution(image);
     thumbImage = image;
     repaint();
 }
@@ -69,17 +68,6 @@ std::optional<float> RFader::positionToValue(int position) const
     return vertical ? 1.0f - fraction : fraction;
 }
 
-void RFader::change(float result, bool final)
-{
-    // A step beyond an end keeps the value at the end and notifies again.
-    if (result == value || std::isnan(result))
-        return;
-    value = juce::jlimit(0.0f, 1.0f, result);
-    repaint();
-    if (delegate != nullptr)
-        delegate->faderValueChanged(this, final);
-}
-
 void RFader::mouseDown(const juce::MouseEvent& event)
 {
     const auto press = event.getMouseDownPosition();
@@ -99,7 +87,7 @@ void RFader::mouseDrag(const juce::MouseEvent& event)
         return;
     const int moved = vertical ? event.getDistanceFromDragStartY() : event.getDistanceFromDragStartX();
     if (const auto result = positionToValue(dragOffset + moved))
-        change(*result, false);
+        setValue(*result, false, true);
 }
 
 void RFader::mouseUp(const juce::MouseEvent& event)
@@ -108,14 +96,14 @@ void RFader::mouseUp(const juce::MouseEvent& event)
     {
         const auto release = event.getPosition();
         if (const auto result = positionToValue(vertical ? release.y : release.x))
-            change(*result, true);
+            setValue(*result, true, true);
     }
     dragging = false;
 }
 
 void RFader::mouseDoubleClick(const juce::MouseEvent&)
 {
-    change(defaultValue, true);
+    setValue(defaultValue, true, true);
 }
 
 void RFader::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -123,7 +111,8 @@ void RFader::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetai
     float delta = wheel.deltaY;
     if (!vertical && std::abs(wheel.deltaX) > 0.001f)
         delta = wheel.deltaX;
-    change(value + delta, true);
+    // A step beyond an end keeps the value at the end and notifies again.
+    setValue(value + delta, true, true);
 }
 
 void RFader::paint(juce::Graphics& g)

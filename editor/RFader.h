@@ -44,7 +44,6 @@ private:
     int verticalTravel() const;
     // The value of a thumb edge position along the axis; nothing while the fader has no travel.
     std::optional<float> positionToValue(int position) const;
-    void change(float result, bool final);
 
     bool twoX = false;
     juce::Image thumbImage;

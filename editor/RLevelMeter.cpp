@@ -21,8 +21,7 @@ RLevelMeter::~RLevelMeter()
 
 void RLevelMeter::setImage(const juce::Image& newImage)
 {
-    twoX = newImage.isValid() &&
-           static_cast<bool>(newImage.getProperties()->getWithDefault(skinImageProperty::twoX, false));
+    twoX = isDoubleResolution(newImage);
     image = newImage;
     const int scale = pixelScale();
     setSize(image.getWidth() / scale, image.getHeight() / scale);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace layoutXml
@@ -130,27 +131,33 @@ private:
         while (!atEnd() && isBlank(peek()))
             ++pos;
     }
+    // A comment or processing instruction at the position, skipped (`skipped` tells whether one was
+    // there); false for one that does not end.
+    bool skipCommentOrInstruction(bool& skipped)
+    {
+        static constexpr std::tuple<std::string_view, std::string_view, const char*> kinds[] = {
+            {"<!--", "-->", "unterminated comment"}, {"<?", "?>", "unterminated processing instruction"}};
+        skipped = false;
+        for (const auto& [open, close, unterminated] : kinds)
+        {
+            if (!startsWith(open))
+                continue;
+            pos += open.size();
+            skipped = true;
+            return skipPast(close) || fail(unterminated);
+        }
+        return true;
+    }
     // Blanks, comments and processing instructions; false for one that does not end.
     bool skipMarkup()
     {
-        for (;;)
+        for (bool skipped = true; skipped;)
         {
             skipBlanks();
-            if (startsWith("<!--"))
-            {
-                pos += 4;
-                if (!skipPast("-->"))
-                    return fail("unterminated comment");
-            }
-            else if (startsWith("<?"))
-            {
-                pos += 2;
-                if (!skipPast("?>"))
-                    return fail("unterminated processing instruction");
-            }
-            else
-                return true;
+            if (!skipCommentOrInstruction(skipped))
+                return false;
         }
+        return true;
     }
     std::string_view readName()
     {
@@ -220,19 +227,10 @@ private:
                 return false;
             if (atEnd())
                 return fail("unmatched tags");
-            if (startsWith("<!--"))
-            {
-                pos += 4;
-                if (!skipPast("-->"))
-                    return fail("unterminated comment");
-            }
-            else if (startsWith("<?"))
-            {
-                pos += 2;
-                if (!skipPast("?>"))
-                    return fail("unterminated processing instruction");
-            }
-            else
+            bool skipped = false;
+            if (!skipCommentOrInstruction(skipped))
+                return false;
+            if (!skipped)
                 return true;
         }
     }
