@@ -1,9 +1,8 @@
-// Cost of rendering sustained voices: in-memory (or streamed from disk), looping, stereo 16-bit samples,
-// optimal 4-point interpolation, pitch LFO on, 48 kHz, 256-sample blocks into 32 output channels,
-// effects off.
-// Counters: ns_per_voice_sample (seconds per voice and output sample, shown with its SI prefix) and
-// realtime_voices (voices one core renders in real time). FluidSynth renders the same number of
-// sustained voices offline, reverb and chorus off, for comparison.
+// Cost of rendering sustained voices: in memory (stereo or mono) or streamed from disk (stereo),
+// looping 16-bit samples, optimal 4-point interpolation, pitch LFO on, 48 kHz, 256-sample blocks into 32
+// output channels, effects off. Counters: ns_per_voice_sample (seconds per voice and output sample, shown
+// with its SI prefix) and realtime_voices (voices one core renders in real time). FluidSynth renders the same
+// number of sustained voices offline, reverb and chorus off, for comparison.
 
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
@@ -39,26 +38,28 @@ void putLittle(std::FILE* file, std::uint32_t value, int bytes)
         std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
 }
 
-// A two-second stereo 16-bit WAV of two detuned sines.
-std::filesystem::path writeSample()
+// A two-second 16-bit WAV of two detuned sines (stereo), or of the first (mono).
+std::filesystem::path writeSample(int channels)
 {
-    auto path = std::filesystem::temp_directory_path() / "voices-bench-sample.wav";
+    auto path =
+        std::filesystem::temp_directory_path() / ("voices-bench-sample-" + std::to_string(channels) + ".wav");
     constexpr std::uint32_t frames = 96000;
+    const auto frameBytes = static_cast<std::uint32_t>(2 * channels);
     std::FILE* file = std::fopen(path.string().c_str(), "wb");
     if (file == nullptr)
         return {};
     std::fwrite("RIFF", 1, 4, file);
-    putLittle(file, 36 + frames * 4, 4);
+    putLittle(file, 36 + frames * frameBytes, 4);
     std::fwrite("WAVEfmt ", 1, 8, file);
     putLittle(file, 16, 4);
     putLittle(file, 1, 2);
-    putLittle(file, 2, 2);
+    putLittle(file, static_cast<std::uint32_t>(channels), 2);
     putLittle(file, 48000, 4);
-    putLittle(file, 48000 * 4, 4);
-    putLittle(file, 4, 2);
+    putLittle(file, 48000 * frameBytes, 4);
+    putLittle(file, frameBytes, 2);
     putLittle(file, 16, 2);
     std::fwrite("data", 1, 4, file);
-    putLittle(file, frames * 4, 4);
+    putLittle(file, frames * frameBytes, 4);
     for (std::uint32_t i = 0; i < frames; ++i)
     {
         const double t = i / 48000.0;
@@ -66,10 +67,11 @@ std::filesystem::path writeSample()
             file,
             static_cast<std::uint16_t>(static_cast<std::int16_t>(8000.0 * std::sin(2 * M_PI * 261.6 * t))),
             2);
-        putLittle(
-            file,
-            static_cast<std::uint16_t>(static_cast<std::int16_t>(8000.0 * std::sin(2 * M_PI * 262.4 * t))),
-            2);
+        if (channels == 2)
+            putLittle(file,
+                      static_cast<std::uint16_t>(
+                          static_cast<std::int16_t>(8000.0 * std::sin(2 * M_PI * 262.4 * t))),
+                      2);
     }
     std::fclose(file);
     return path;
@@ -81,7 +83,7 @@ struct EngineSetup
     std::vector<std::vector<float>> buffers;
     std::vector<float*> outputs;
 
-    explicit EngineSetup(int voiceCount, bool streaming = false)
+    explicit EngineSetup(int voiceCount, bool streaming = false, int channels = 2)
     {
         juce::FloatVectorOperations::disableDenormalisedNumberSupport();
         engine = std::make_unique<MInstrument>();
@@ -102,7 +104,7 @@ struct EngineSetup
 
         MGroup* group = engine->createGroup("bench");
         engine->activateGroup(group);
-        const auto path = writeSample();
+        const auto path = writeSample(channels);
         for (int z = 0; z < zonesPerNote; ++z)
         {
             auto zone = std::make_unique<MZone>(*engine, path.string(), nullptr, 0);
@@ -155,10 +157,10 @@ void setVoiceCounters(benchmark::State& state, int voices)
         benchmark::Counter(voiceSamples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void BM_EngineSustainedVoices(benchmark::State& state, bool streaming)
+void BM_EngineSustainedVoices(benchmark::State& state, bool streaming, int channels)
 {
     const int voices = static_cast<int>(state.range(0));
-    EngineSetup setup(voices, streaming);
+    EngineSetup setup(voices, streaming, channels);
     setup.startNotes(voices);
     if (setup.activeVoices() != voices)
     {
@@ -174,13 +176,20 @@ void BM_EngineSustainedVoices(benchmark::State& state, bool streaming)
         state.SkipWithError("voices ended during the run");
     setVoiceCounters(state, voices);
 }
-BENCHMARK_CAPTURE(BM_EngineSustainedVoices, inMemory, false)
+BENCHMARK_CAPTURE(BM_EngineSustainedVoices, inMemory, false, 2)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EngineSustainedVoices, inMemoryMono, false, 1)
     ->Arg(64)
     ->Arg(256)
     ->Unit(benchmark::kMicrosecond);
 // Streamed voices: the audio thread's share only (the module's streaming thread refills the halves
 // meanwhile; rendering faster than real time, some halves play late, which costs the same).
-BENCHMARK_CAPTURE(BM_EngineSustainedVoices, streamed, true)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EngineSustainedVoices, streamed, true, 2)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond);
 
 // A pool of 256 voices with nothing playing: the per-voice overhead of the render loop.
 void BM_EngineIdlePool(benchmark::State& state)
