@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need, and makes Debian's source
-# packages reachable (the Windows builds compile libpng and libjpeg from them). Idempotent and
-# non-interactive; runs as root or through sudo.
+# Installs every Debian package the build, the tests, the benchmarks and the demo need, and makes
+# Debian's source packages reachable (the Windows builds compile libpng and libjpeg from them).
+# Idempotent and non-interactive; runs as root or through sudo.
 set -euo pipefail
 
 packages=(
@@ -15,6 +15,8 @@ packages=(
     # Windows builds: the MinGW-w64 cross compiler (posix threads), its zlib, and Wine to run them.
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
     wine wine64 dpkg-dev
+    # Benchmarks only: the references they are measured against, and a General MIDI soundfont.
+    libfftw3-dev libfluidsynth-dev timgm6mb-soundfont
 )
 
 missing=()
