@@ -1,10 +1,12 @@
 #include "engine/MDSVoice.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MVoiceSteps.h"
 #include "engine/MZone.h"
 #include "engine/RelaxedAccess.h"
 #include "engine/StreamingThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <new>
@@ -99,7 +101,15 @@ void MDSVoice::requestRefill(int half)
     requestedHalf.store(half, std::memory_order_release);
     countRefillRequest();
     pendingRefills.fetch_add(1, std::memory_order_acq_rel);
-    signalStreamThread();
+    passRequestOn(instrument);
+}
+
+void MDSVoice::passRequestOn(const MInstrument* engine)
+{
+    if (engine != nullptr && engine->servesRefillsInStep())
+        serviceStream();
+    else
+        signalStreamThread();
 }
 
 bool MDSVoice::canRefillFrom(const MZone& source) const
@@ -201,8 +211,8 @@ bool MDSVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t velo
     requestedHalf.store(-1, std::memory_order_relaxed);
     countRefillRequest();
     pendingRefills.store(1, std::memory_order_release);
-    signalStreamThread();
     lock.unlock();
+    passRequestOn(&engine);
 
     const bool started = MVoice::startNote(newZone, newNote, velocity, tag);
     // The halves hold what the pool was built with; a different in-use length would index past them.
@@ -226,32 +236,124 @@ bool MDSVoice::renderNextSample(float& left, float& right)
 
 void MDSVoice::getInterpolatedFrame(double /*framePosition*/, float& left, float& right)
 {
-    const std::int32_t length = streamBufferLength;
-    if (length < 2)
+    if (streamBufferLength < 2)
     {
         left = right = 0.0f;
         return;
     }
     MVoice::getInterpolatedFrame(streamPosition, left, right);
+    stepStreamPosition();
+    if (const std::int32_t half = halfAtStreamPosition(); half != currentHalf)
+        enterHalf(half);
+}
+
+void MDSVoice::stepStreamPosition()
+{
     streamPosition += rate;
     if (!(streamPosition >= 0.0 && streamPosition < maxFramePosition))
         streamPosition = 0.0;
+}
 
-    if (streamPosition >= length)
+std::int32_t MDSVoice::halfAtStreamPosition() const
+{
+    const std::int32_t length = streamBufferLength;
+    if (streamPosition < length)
+        return currentHalf;
+    const auto block = static_cast<std::int64_t>((streamPosition - length) / length);
+    return static_cast<std::int32_t>(block % 2);
+}
+
+void MDSVoice::enterHalf(std::int32_t half)
+{
+    getFrame(static_cast<std::uint64_t>(streamBufferLength - 1), lastLeft, lastRight, false);
+    // A refill still pending here has not reached the half being entered: it plays what it holds.
+    // The acquire also makes every finished refill visible before its half is read.
+    if (pendingRefills.load(std::memory_order_acquire) > 0)
+        countLateHalf();
+    if (currentHalf != -1)
+        requestRefill(currentHalf);
+    currentHalf = half;
+}
+
+int MDSVoice::renderRun(float* left, float* right, int count, const MVoicePitchContext* pitch)
+{
+    // As MVoice::renderRun: the state of every sample first, then the frames. The half is entered
+    // after the frames are read, as the sample by sample render enters it after its sample's frame.
+    double streamFrame[maxRunLength];
+    RunGains gains;
+    count = std::min(count, maxRunLength);
+    std::int32_t nextHalf = currentHalf;
+    int produced = 0;
+    while (produced < count && relaxedLoad(active))
     {
-        const auto block = static_cast<std::int64_t>((streamPosition - length) / length);
-        const auto half = static_cast<std::int32_t>(block % 2);
-        if (half != currentHalf)
+        // The frame read takes the position as getInterpolatedFrame does.
+        streamFrame[produced] = streamPosition;
+        stepStreamPosition();
+        nextHalf = halfAtStreamPosition();
+        const bool playing = stepRunSample(gains, produced, pitch[produced]);
+        if (!playing)
+            break;
+        ++produced;
+        if (nextHalf != currentHalf)
+            break;
+    }
+    streamFramesOfRun(streamFrame, produced, left, right);
+    if (nextHalf != currentHalf)
+        enterHalf(nextHalf);
+    applyRunGains(gains, left, right, produced);
+    return produced;
+}
+
+void MDSVoice::streamFramesOfRun(const double* at, int count, float* left, float* right)
+{
+    using namespace voice_steps;
+    const std::int32_t length = streamBufferLength;
+    const std::int32_t mode = interpolationMode;
+    // Frames inside the head or the current half, away from its ends, are read straight from memory,
+    // as in-memory voices read theirs. A half is read so only while no refill is pending (none runs
+    // then, and the acquire shows the last one whole); the head never changes while the voice plays.
+    const std::int32_t half = currentHalf;
+    const bool atRest = half < 0 || pendingRefills.load(std::memory_order_acquire) == 0;
+    double inHalf[maxRunLength];
+    const auto readInside = [&](int first, int n)
+    {
+        const auto read = [&](const auto& memory)
+        { framesOfRun(memory, inHalf + first, n, mode, left + first, right + first); };
+        const auto stride = static_cast<std::uint64_t>(isMono ? 1 : 2);
+        const auto lastFrame = static_cast<std::uint64_t>(halfLength - 1);
+        if (half < 0)
+            withZoneMemory(*zone, read);
+        else if (const std::int16_t* values = int16Halves[half].get(); values != nullptr)
+            read(FrameMemory<std::int16_t>{values, stride, lastFrame});
+        else if (const float* floats = floatHalves[half].get(); floats != nullptr)
+            read(FrameMemory<float>{floats, stride, lastFrame});
+    };
+    int k = 0;
+    while (k < count)
+    {
+        int end = k;
+        for (; end < count && atRest; ++end)
         {
-            getFrame(static_cast<std::uint64_t>(length - 1), lastLeft, lastRight, false);
-            // A refill still pending here has not reached the half being entered: it plays what it
-            // holds. The acquire also makes every finished refill visible before its half is read.
-            if (pendingRefills.load(std::memory_order_acquire) > 0)
-                countLateHalf();
-            if (currentHalf != -1)
-                requestRefill(currentHalf);
-            currentHalf = half;
+            // The position in the current block: the same index and fraction as the stream
+            // position's (the block's start is a whole frame, so the difference is exact).
+            const auto whole = static_cast<std::int64_t>(at[end]);
+            const auto f = static_cast<float>(at[end] - static_cast<double>(whole));
+            const std::int64_t i = whole % length;
+            if (f != 0.0f && (i < 1 || i + 2 > length - 1))
+                break; // the window reaches the frame before the block or the next half
+            inHalf[end] = at[end] - static_cast<double>(whole - i);
         }
+        if (end > k)
+        {
+            std::fill(left + k, left + end, 0.0f); // silence where there is no memory
+            std::fill(right + k, right + end, 0.0f);
+            readInside(k, end - k);
+            k = end;
+            continue;
+        }
+        left[k] = right[k] = 0.0f;
+        MVoice::getInterpolatedFrame(at[k], left[k], right[k]);
+        ++k;
     }
 }
 

@@ -41,6 +41,13 @@ public:
     void getInterpolatedFrame(double framePosition, float& left, float& right) override;
     // Audio thread: index in the head (before the first half) or in the current or next half.
     void getFrame(std::uint64_t index, float& left, float& right, bool fromNextHalf) override;
+    // Audio thread: a run ends with the sample after which the voice enters another half, where the
+    // refill request and the frames' source change.
+    int renderRun(float* left, float* right, int count, const MVoicePitchContext* pitch) override;
+    bool canRenderInRuns() const override
+    {
+        return !relaxedLoad(queued) && isStreaming && streamBufferLength >= 2;
+    }
 
     // Any thread, for tests: the mutex the streaming thread holds while it serves this voice.
     std::mutex& getVoiceMutex() { return voiceMutex; }
@@ -90,6 +97,17 @@ protected:
     std::mutex voiceMutex;
 
 private:
+    // Audio thread: the stream position one sample on; the half it lies in (the current one while it
+    // is in the head); entering another half, which requests the refill of the one left.
+    void stepStreamPosition();
+    std::int32_t halfAtStreamPosition() const;
+    void enterHalf(std::int32_t half);
+    // Audio thread, outside the voice mutex, once a request is posted: the streaming thread is woken,
+    // or the request served at once when the engine serves refills in step.
+    void passRequestOn(const MInstrument* engine);
+    // Audio thread: the frames of a run at stream positions `at`, all in the current half or head.
+    void streamFramesOfRun(const double* at, int count, float* left, float* right);
+
     // Streaming thread, under the voice mutex.
     void refillHalf(int half);
     bool canRefillFrom(const MZone& source) const;

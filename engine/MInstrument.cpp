@@ -415,6 +415,13 @@ void MInstrument::applyMasterFilter(float& left, float& right)
     right = masterFilter[1].processKeepingFinite(right);
 }
 
+void MInstrument::serveRefillsInStep(bool inStep)
+{
+    // Under the service lock: a walk of the voices that began before returns first.
+    std::lock_guard<std::mutex> service(serviceMutex);
+    refillsInStep.store(inStep, std::memory_order_relaxed);
+}
+
 void MInstrument::threadCallback()
 {
     if (stopping.load(std::memory_order_acquire))
@@ -422,7 +429,7 @@ void MInstrument::threadCallback()
     std::unique_lock<std::mutex> service(serviceMutex, std::try_to_lock);
     if (!service.owns_lock())
         return;
-    if (relaxedLoad(params.streamingEnabled) == 0)
+    if (relaxedLoad(params.streamingEnabled) == 0 || refillsInStep.load(std::memory_order_relaxed))
         return;
     // Pending requests are served whether or not the voice still plays: a voice that stopped and
     // started again has a fresh request for its new zone.

@@ -255,8 +255,15 @@ public:
     void render(float* const* outputs, int numChannels, int numSamples);
     // While processing is suspended (tests and benchmarks): with `plain` set, the render takes every
     // voice sample by sample through MVoice::renderNextSample, the plain path that the faster ones
-    // (runs of samples and inlined frame reads for in-memory voices) must match bit for bit.
+    // (runs of samples with their frames read inline, and inlined reads for in-memory voices) must
+    // match bit for bit.
     void setPlainVoiceRendering(bool plain) { plainVoiceRendering = plain; }
+    // While processing is suspended (tests): with `inStep` set, a streaming voice's refill is served
+    // when the voice requests it, on the rendering thread, and the streaming thread leaves the engine
+    // alone, so that what a render plays no longer depends on the streaming thread's timing.
+    void serveRefillsInStep(bool inStep);
+    // Audio thread.
+    bool servesRefillsInStep() const { return refillsInStep.load(std::memory_order_relaxed); }
 
     // Streaming thread. Skips an engine that is being destroyed or whose groups, zones or voices are
     // being rebuilt.
@@ -321,6 +328,7 @@ private:
     std::atomic<float> masterGainTarget{1.0f};
     std::atomic<float> sampleRate{44100.0f};
     bool plainVoiceRendering = false;
+    std::atomic<bool> refillsInStep{false};
 
     // Held while groups, zones or voices are rebuilt; the streaming thread only try-locks it.
     std::mutex serviceMutex;

@@ -1,6 +1,6 @@
 // The render loop: events, smoothing, the instrument LFO, the voices, the master filter and effects
-// on Main, clipping, sample by sample; between events an in-memory pool renders its voices in runs of
-// samples with the same results.
+// on Main, clipping, sample by sample; between events the voices render in runs of samples with the
+// same results.
 
 #include "effects/FiniteOrZero.h"
 #include "engine/EngineMaths.h"
@@ -20,7 +20,7 @@ namespace
 constexpr float smoothingStep = 0.01f;
 constexpr std::int32_t lfoOnVolume = 2;
 constexpr std::int32_t lfoOnPan = 3;
-// Samples an in-memory voice renders at once between two looks at the event queue.
+// Samples a voice renders at once between two looks at the event queue.
 constexpr int maxVoiceRun = MVoice::maxRunLength;
 
 float smoothToward(float value, float target)
@@ -58,11 +58,13 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
         return;
 
     const int pairs = numChannels / 2;
-    // The pool is either all in-memory voices or all streaming ones; in-memory voices render without
-    // virtual calls.
+    // The pool is either all in-memory voices or all streaming ones; sample by sample, in-memory
+    // voices render without virtual calls.
     const auto inMemory = [](const std::unique_ptr<MVoice>& voice)
     { return typeid(*voice) == typeid(MVoice); };
     const bool inMemoryPool = !plainVoiceRendering && std::all_of(voices.begin(), voices.end(), inMemory);
+    const auto canRenderInRuns = [](const std::unique_ptr<MVoice>& voice)
+    { return voice->canRenderInRuns(); };
 
     // The engine's own step of one output sample: bend and gain smoothing, the LFO and its target.
     const auto stepEngine = [this]
@@ -146,11 +148,10 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
 
         // Once no event waits in this block, nothing but the engine's own step happens between two
         // samples; without queued notes (which start from inside a voice's step and read the engine
-        // then) every in-memory voice can render a run of samples at once. Each voice adds into the
-        // outputs in pool order, so every output sample sums its voices in the same order.
-        if (inMemoryPool && drainBuffer.empty() &&
-            std::all_of(voices.begin(), voices.end(),
-                        [](const std::unique_ptr<MVoice>& voice) { return voice->canRenderInRuns(); }))
+        // then) every voice can render a run of samples at once. Each voice adds into the outputs in
+        // pool order, so every output sample sums its voices in the same order.
+        if (!plainVoiceRendering && drainBuffer.empty() &&
+            std::all_of(voices.begin(), voices.end(), canRenderInRuns))
         {
             const int count = std::min(numSamples - i, maxVoiceRun);
             MVoicePitchContext pitch[maxVoiceRun];
@@ -169,10 +170,18 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
             float right[maxVoiceRun];
             for (auto& voice : voices)
             {
-                if (!voice->isActive())
-                    continue;
-                const int produced = voice->renderInMemoryRun(left, right, count, pitch);
-                if (pairs < 1)
+                // A voice's run may end before the voice falls idle (a streaming voice entering
+                // another half): it goes on from there.
+                int produced = 0;
+                while (produced < count && voice->isActive())
+                {
+                    const int more = voice->renderRun(left + produced, right + produced, count - produced,
+                                                      pitch + produced);
+                    if (more == 0)
+                        break;
+                    produced += more;
+                }
+                if (produced == 0 || pairs < 1)
                     continue;
                 // Main first, then the aux pair: different channels, so the same sums as sample by
                 // sample. The voice's zone stays the same through a run.

@@ -47,19 +47,22 @@ public:
     // streaming voice): the same frame, bit for bit, as renderNextSample, with the frame reads, the
     // interpolation and the envelope inlined instead of reached through virtual calls.
     bool renderInMemorySample(float& left, float& right, const MVoicePitchContext& pitch);
-    // Audio thread, as renderInMemorySample, for up to `count` consecutive samples into left[k] and
-    // right[k] with the pitch values of each: the number of samples rendered before the voice fell
-    // idle (those renderInMemorySample would have returned true for). Only for a voice that
-    // canRenderInRuns.
-    int renderInMemoryRun(float* left, float* right, int count, const MVoicePitchContext* pitch);
-    // The longest run renderInMemoryRun renders at once.
+    // Audio thread, as the voice's renderNextSample, for up to `count` consecutive samples into left[k]
+    // and right[k] with the pitch values of each: the number of samples rendered before the voice fell
+    // idle (those renderNextSample would have returned true for), fewer where the voice's source
+    // changes (a streaming voice entering another half). Only for a voice that canRenderInRuns.
+    virtual int renderRun(float* left, float* right, int count, const MVoicePitchContext* pitch);
+    // The longest run renderRun renders at once.
     static constexpr int maxRunLength = 64;
     // 2^53: from here on a double no longer holds every whole frame position. A voice whose position
     // reaches it (or is not a number) stops.
     static constexpr double maxFramePosition = 9007199254740992.0;
     // Audio thread: no queued note (which would start from inside a step and read the engine's
-    // values of that moment) and no stream blocks to read.
-    bool canRenderInRuns() const { return !relaxedLoad(queued) && !(isStreaming && streamBufferLength > 0); }
+    // values of that moment), and the voice reads its frames as renderRun can.
+    virtual bool canRenderInRuns() const
+    {
+        return !relaxedLoad(queued) && !(isStreaming && streamBufferLength > 0);
+    }
 
     // Any thread.
     MZone* getZone() const { return relaxedLoad(zone); }
@@ -108,20 +111,25 @@ private:
     // applied, glide and pitch, position. Returns whether the voice still plays.
     // With `pitch` null, the pitch values come from the engine.
     bool applyGainsAndAdvance(float& left, float& right, const MVoicePitchContext* pitch);
-    void updatePitchRate(const MVoicePitchContext& pitch);
     // The in-memory frame at the voice's position, as getInterpolatedFrame gives it.
     void readInMemoryFrame(float& left, float& right) const;
-    void readInMemoryFrameAt(double framePosition, float& left, float& right) const;
     // The position as the frame read takes it.
     double framePositionNow() const;
+
+protected:
+    // The steps of one sample's state, defined inline in engine/MVoiceSteps.h for the voices' runs.
+    struct RunGains;
+    void updatePitchRate(const MVoicePitchContext& pitch);
+    void stepEnvelope();
     // Gains ramped toward the zone's volume and pan.
     void stepGains();
     // Glide, pitch and position; false when the voice fell idle.
     bool advance(const MVoicePitchContext* pitch);
-    // The body of updateEnvelope.
-    void stepEnvelope();
+    // Envelope, gains and position of sample k of a run; false when the voice fell idle.
+    bool stepRunSample(RunGains& gains, int k, const MVoicePitchContext& pitch);
+    // The run's frames times their envelope and gains.
+    static void applyRunGains(const RunGains& gains, float* left, float* right, int count);
 
-protected:
     // The engine of the zone last started, for its settings and smoothed values.
     MInstrument* instrument = nullptr;
 

@@ -4,8 +4,6 @@
 // loops, glide, LFO targets, velocity curves, envelopes, groups with their switching, pick modes and
 // buses, notes, chords, pedal, bends and controllers, stealing, and blocks of random sizes.
 
-#include "tests/engine/StreamingFixture.h"
-
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MZone.h"
@@ -32,28 +30,30 @@
 namespace
 {
 
-// The kinds of voice the fast paths render. A kind of voice taken into a fast path is one more row
-// here. Streaming voices (today always on the plain path) have their refills finished between blocks;
-// to compare them bit for bit their refills must also be served in step with the render, since a fresh
-// note that finds its voice being refilled starts a sample later, and a late half plays older frames,
-// as the streaming thread's timing decides.
+// The kinds of voice the fast paths render: in memory or streamed, 16-bit or float samples (each
+// scenario mixes mono and stereo zones and every interpolation mode), streamed with halves from two
+// frames up. Streaming voices have their refills served in step with the render, so that both paths
+// play the same blocks.
 struct VoiceKind
 {
     const char* name;
     bool streaming;
     bool sixteenBit;
+    std::int32_t streamBufferLength;
 };
 
 constexpr VoiceKind voiceKinds[] = {
-    {"in memory, 16-bit samples", false, true},
-    {"in memory, float samples", false, false},
+    {"in memory, 16-bit samples", false, true, 16384},
+    {"in memory, float samples", false, false, 16384},
+    {"streamed, 16-bit, halves of 4,096 frames", true, true, 4096},
+    {"streamed, float, halves of 333 frames", true, false, 333},
+    {"streamed, 16-bit, halves of 7 frames", true, true, 7},
+    {"streamed, float, halves of 2 frames", true, false, 2},
 };
 
 constexpr int scenariosPerKind = 24;
 constexpr int channelCount = 6; // Main and aux pairs 1 and 2
 constexpr int maxBlockSize = 300;
-// Longer than the frames any voice of these scenarios moves through in one block.
-constexpr std::int32_t streamBufferLength = 16384;
 
 struct ZoneSpec
 {
@@ -278,7 +278,7 @@ std::unique_ptr<MInstrument> buildEngine(const Scenario& s,
     MInstrumentParams& e = engine->params;
     e.streamingEnabled = s.kind.streaming ? 1 : 0;
     e.stream16Bit = s.kind.sixteenBit ? 1 : 0;
-    e.streamBufferLength = streamBufferLength;
+    e.streamBufferLength = s.kind.streamBufferLength;
     e.voiceCount = p.voiceCount;
     engine->buildVoices();
     engine->setSampleRate(44100.0f);
@@ -300,6 +300,7 @@ std::unique_ptr<MInstrument> buildEngine(const Scenario& s,
     e.outputClip = p.outputClip;
     e.filterType = 0;
     engine->updateParams();
+    engine->serveRefillsInStep(true);
 
     for (std::size_t g = 0; g < s.groups.size(); ++g)
     {
@@ -336,10 +337,6 @@ std::vector<std::uint32_t> renderBits(MInstrument& engine, const Scenario& s)
                 engine.queueMidiMessage(event.status, event.data1, event.data2, event.offset);
         const int size = s.blockSizes[b];
         engine.render(outputs.data(), channelCount, size);
-        if (s.kind.streaming)
-        {
-            EXPECT_TRUE(streaming_test::waitForRefills(engine));
-        }
         for (const auto& channel : channels)
             for (int i = 0; i < size; ++i)
             {

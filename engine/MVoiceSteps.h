@@ -1,0 +1,342 @@
+#pragma once
+
+// The voice's per-sample state steps and its inline frame reads, shared by the sources of the voice
+// classes (MVoice.cpp and MDSVoice.cpp) so that their runs of samples inline them. Not for other
+// callers: the public entry points are MVoice's and MDSVoice's.
+
+#include "engine/EngineMaths.h"
+#include "engine/MInstrument.h"
+#include "engine/MVoice.h"
+#include "engine/MZone.h"
+#include "engine/RelaxedAccess.h"
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace voice_steps
+{
+// Envelope targets beyond the ends, so that the one-pole steps reach 1 and 0 in finite time.
+constexpr float attackOvershoot = 1.5873016f;
+constexpr float releaseUndershoot = -0.5873016f;
+// Coefficient of the fast release (kill, steal, exclusive choke, mono).
+constexpr float fastReleaseCoef = 0.02242f;
+constexpr float gainRampStep = 0.01f;
+constexpr std::int32_t loopingMode = 2;
+
+inline double rampToward(double gain, double target)
+{
+    if (std::fabs(gain - target) < static_cast<double>(gainRampStep))
+        return target;
+    return gain < target ? gain + static_cast<double>(gainRampStep)
+                         : gain - static_cast<double>(gainRampStep);
+}
+
+// Frames of sample memory: interleaved values, `stride` (1 or 2) per frame, frames 0..lastFrame.
+template <typename Sample> struct FrameMemory
+{
+    const Sample* values;
+    std::uint64_t stride;
+    std::uint64_t lastFrame;
+};
+
+// The left and right values of one frame side by side (the other lanes unused), so that both channels
+// go through the interpolation in one vector operation per step; or one value of four frames.
+using FrameLanes = float __attribute__((vector_size(16)));
+
+// One frame, read as MZone::getFrame reads it: an index past the last frame reads the last.
+template <typename Sample>
+[[gnu::always_inline]] inline FrameLanes frameAt(const FrameMemory<Sample>& memory, std::uint64_t index)
+{
+    if (index > memory.lastFrame)
+        index = memory.lastFrame;
+    const std::uint64_t first = index * memory.stride;
+    const std::uint64_t second = first + memory.stride - 1; // the same value for one channel
+    if constexpr (std::is_same_v<Sample, std::int16_t>)
+        return FrameLanes{static_cast<float>(memory.values[first]), static_cast<float>(memory.values[second]),
+                          0.0f, 0.0f} *
+               (1.0f / 32768.0f);
+    else
+        return FrameLanes{memory.values[first], memory.values[second], 0.0f, 0.0f};
+}
+
+#if defined(__SSE2__)
+// Four consecutive values: two stereo frames, or four frames of one channel.
+inline FrameLanes fourValuesAt(const std::int16_t* values)
+{
+    const __m128i raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(values));
+    const __m128i widened = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+    return FrameLanes(_mm_cvtepi32_ps(widened)) * (1.0f / 32768.0f);
+}
+
+inline FrameLanes fourValuesAt(const float* values)
+{
+    return FrameLanes(_mm_loadu_ps(values));
+}
+#endif
+
+// The frame at a finite position >= 0 by interpolation mode `mode`, as MVoice::getInterpolatedFrame
+// gives it from in-memory frames (the frame before frame 0 is silence).
+template <typename Sample>
+[[gnu::always_inline]] inline void interpolatedFrameAt(const FrameMemory<Sample>& memory,
+                                                       double framePosition, std::int32_t mode, float& left,
+                                                       float& right)
+{
+    const auto i = static_cast<std::int64_t>(framePosition);
+    const auto f = static_cast<float>(framePosition - static_cast<double>(i));
+    const auto index = static_cast<std::uint64_t>(i);
+    FrameLanes value;
+    if (f == 0.0f)
+    {
+        value = frameAt(memory, index);
+    }
+#if defined(__SSE2__)
+    else if (memory.stride == 2 && i >= 1 && index + 2 <= memory.lastFrame)
+    {
+        // The four stereo frames lie side by side in memory: two loads instead of eight.
+        const FrameLanes low = fourValuesAt(memory.values + (index - 1) * 2);
+        const FrameLanes high = fourValuesAt(memory.values + (index + 1) * 2);
+        value = interpolateValues(f, low, FrameLanes(_mm_movehl_ps(low, low)), high,
+                                  FrameLanes(_mm_movehl_ps(high, high)), mode);
+    }
+#endif
+    else
+    {
+        const FrameLanes before = i >= 1 ? frameAt(memory, index - 1) : FrameLanes{};
+        value = interpolateValues(f, before, frameAt(memory, index), frameAt(memory, index + 1),
+                                  frameAt(memory, index + 2), mode);
+    }
+    // A one-channel sample has the same frames on both sides, hence the same value.
+    left = value[0];
+    right = value[1];
+}
+
+// True when the four frames around the position lie inside the memory and between two frames: the
+// case the vector paths below take.
+inline bool windowInside(std::int64_t i, float f, std::uint64_t lastFrame)
+{
+    return f != 0.0f && i >= 1 && static_cast<std::uint64_t>(i) + 2 <= lastFrame;
+}
+
+// The frames of a run of positions (finite, >= 0), each as interpolatedFrameAt gives it. Two stereo
+// frames, or four frames of one channel, share the vector operations where their windows lie inside
+// the memory; each lane goes through the operations of the single frame, so the values are the same.
+template <typename Sample>
+void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition, int count, std::int32_t mode,
+                 float* left, float* right)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    if (memory.stride == 2)
+    {
+        for (; k + 1 < count; k += 2)
+        {
+            const auto i0 = static_cast<std::int64_t>(framePosition[k]);
+            const auto i1 = static_cast<std::int64_t>(framePosition[k + 1]);
+            const auto f0 = static_cast<float>(framePosition[k] - static_cast<double>(i0));
+            const auto f1 = static_cast<float>(framePosition[k + 1] - static_cast<double>(i1));
+            if (!windowInside(i0, f0, memory.lastFrame) || !windowInside(i1, f1, memory.lastFrame))
+            {
+                interpolatedFrameAt(memory, framePosition[k], mode, left[k], right[k]);
+                interpolatedFrameAt(memory, framePosition[k + 1], mode, left[k + 1], right[k + 1]);
+                continue;
+            }
+            const __m128 low0 = fourValuesAt(memory.values + (i0 - 1) * 2);
+            const __m128 high0 = fourValuesAt(memory.values + (i0 + 1) * 2);
+            const __m128 low1 = fourValuesAt(memory.values + (i1 - 1) * 2);
+            const __m128 high1 = fourValuesAt(memory.values + (i1 + 1) * 2);
+            constexpr int upperPairs = _MM_SHUFFLE(3, 2, 3, 2);
+            const FrameLanes value = interpolateValues(
+                FrameLanes{f0, f0, f1, f1}, FrameLanes(_mm_movelh_ps(low0, low1)),
+                FrameLanes(_mm_shuffle_ps(low0, low1, upperPairs)), FrameLanes(_mm_movelh_ps(high0, high1)),
+                FrameLanes(_mm_shuffle_ps(high0, high1, upperPairs)), mode);
+            left[k] = value[0];
+            right[k] = value[1];
+            left[k + 1] = value[2];
+            right[k + 1] = value[3];
+        }
+    }
+    else
+    {
+        for (; k + 3 < count; k += 4)
+        {
+            std::int64_t i[4];
+            float f[4];
+            bool inside = true;
+            for (int j = 0; j < 4; ++j)
+            {
+                i[j] = static_cast<std::int64_t>(framePosition[k + j]);
+                f[j] = static_cast<float>(framePosition[k + j] - static_cast<double>(i[j]));
+                inside = inside && windowInside(i[j], f[j], memory.lastFrame);
+            }
+            if (!inside)
+            {
+                for (int j = 0; j < 4; ++j)
+                    interpolatedFrameAt(memory, framePosition[k + j], mode, left[k + j], right[k + j]);
+                continue;
+            }
+            // Each frame's window of four values, turned so that each vector holds one place of the
+            // window for the four frames.
+            __m128 window0 = fourValuesAt(memory.values + (i[0] - 1));
+            __m128 window1 = fourValuesAt(memory.values + (i[1] - 1));
+            __m128 window2 = fourValuesAt(memory.values + (i[2] - 1));
+            __m128 window3 = fourValuesAt(memory.values + (i[3] - 1));
+            _MM_TRANSPOSE4_PS(window0, window1, window2, window3);
+            const FrameLanes value =
+                interpolateValues(FrameLanes{f[0], f[1], f[2], f[3]}, FrameLanes(window0),
+                                  FrameLanes(window1), FrameLanes(window2), FrameLanes(window3), mode);
+            for (int j = 0; j < 4; ++j)
+                left[k + j] = right[k + j] = value[j];
+        }
+    }
+#endif
+    for (; k < count; ++k)
+        interpolatedFrameAt(memory, framePosition[k], mode, left[k], right[k]);
+}
+
+// The zone's sample memory (the whole sample, or a streaming zone's head), passed to `read` as a
+// FrameMemory; false when the zone holds none.
+template <typename Read> bool withZoneMemory(const MZone& zone, Read&& read)
+{
+    const auto stride = static_cast<std::uint64_t>(zone.getNumChannels());
+    const std::uint64_t lastFrame = zone.getHeldFrames() - 1;
+    if (const std::int16_t* values = zone.getInt16Samples(); values != nullptr)
+        read(FrameMemory<std::int16_t>{values, stride, lastFrame});
+    else if (const float* floatValues = zone.getFloatSamples(); floatValues != nullptr)
+        read(FrameMemory<float>{floatValues, stride, lastFrame});
+    else
+        return false;
+    return true;
+}
+} // namespace voice_steps
+
+// Envelope and gains of each sample of a run, taken while the voice's state steps.
+struct MVoice::RunGains
+{
+    float envelope[maxRunLength];
+    double left[maxRunLength];
+    double right[maxRunLength];
+};
+
+[[gnu::always_inline]] inline void MVoice::updatePitchRate(const MVoicePitchContext& pitch)
+{
+    float ratio = pitch.pitchRatio * glideRatio;
+    if (pitch.lfoOnPitch)
+        ratio *= pitch.lfoPitchRatio;
+    rate = static_cast<float>(baseRate) * ratio;
+}
+
+[[gnu::always_inline]] inline void MVoice::stepEnvelope()
+{
+    using namespace voice_steps;
+    if (relaxedLoad(releasing))
+    {
+        const float coefficient = relaxedLoad(zone->releaseCoef);
+        if (coefficient == 0.0f)
+            envelopeLevel = 0.0f;
+        const float c = relaxedLoad(queued) || relaxedLoad(fastRelease) ? fastReleaseCoef : coefficient;
+        envelopeLevel += (releaseUndershoot - envelopeLevel) * c;
+        if (envelopeLevel <= 0.0f)
+            stop();
+    }
+    else if (attacking)
+    {
+        envelopeLevel += (attackOvershoot - envelopeLevel) * relaxedLoad(zone->attackCoef);
+        if (envelopeLevel > 1.0f)
+        {
+            envelopeLevel = 1.0f;
+            attacking = false;
+        }
+    }
+    else
+    {
+        const float coefficient = relaxedLoad(zone->decayCoef);
+        if (coefficient != 0.0f)
+            envelopeLevel += (relaxedLoad(zone->sustainGain) - envelopeLevel) * coefficient;
+    }
+}
+
+[[gnu::always_inline]] inline void MVoice::stepGains()
+{
+    // A stop inside the envelope step may have started a queued note on another zone.
+    const MZone* current = zone;
+    const float volume = relaxedLoad(current->volumeGain);
+    gainLeft = voice_steps::rampToward(
+        gainLeft, static_cast<double>(volume * relaxedLoad(current->panLeft) * velocityGain));
+    gainRight = voice_steps::rampToward(
+        gainRight, static_cast<double>(volume * relaxedLoad(current->panRight) * velocityGain));
+}
+
+[[gnu::always_inline]] inline bool MVoice::advance(const MVoicePitchContext* pitch)
+{
+    if (glideTimeMs > 0.0f)
+    {
+        glideRatio =
+            std::fabs(glideStep) > std::fabs(glideTarget - glideRatio) ? glideTarget : glideRatio + glideStep;
+        if (pitch != nullptr)
+            updatePitchRate(*pitch);
+        else
+            updatePitchRate();
+    }
+    else if (pitch != nullptr)
+    {
+        if (pitch->pitchMoving)
+            updatePitchRate(*pitch);
+    }
+    else if (instrument->isPitchSmoothing() || relaxedLoad(instrument->params.lfoDepth) > 0.0f)
+    {
+        updatePitchRate();
+    }
+
+    const MZoneParams& z = zone->params;
+    double next = position + rate;
+    // A position that is not a number, or beyond what a double steps frame by frame (a damaged tuning,
+    // root key or record), ends the note rather than wrapping or stepping for ever.
+    if (!(next < maxFramePosition))
+    {
+        stop();
+        return relaxedLoad(active);
+    }
+    if (relaxedLoad(z.loopMode) == voice_steps::loopingMode)
+    {
+        // The loop start matters only once the end is reached. A rate above the loop length wraps
+        // several times in the one remainder.
+        const auto loopEnd = static_cast<double>(z.loopEnd);
+        if (next >= loopEnd)
+        {
+            const auto loopStart = static_cast<double>(z.loopStart);
+            if (loopEnd > loopStart)
+                next = loopStart + std::fmod(next - loopEnd, loopEnd - loopStart);
+        }
+    }
+    position = next;
+    if (next >= static_cast<double>(z.end))
+        stop();
+    return relaxedLoad(active);
+}
+
+[[gnu::always_inline]] inline bool MVoice::stepRunSample(RunGains& gains, int k,
+                                                         const MVoicePitchContext& pitch)
+{
+    stepEnvelope();
+    gains.envelope[k] = envelopeLevel;
+    stepGains();
+    gains.left[k] = gainLeft;
+    gains.right[k] = gainRight;
+    return advance(&pitch);
+}
+
+inline void MVoice::applyRunGains(const RunGains& gains, float* left, float* right, int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const float l = left[k] * gains.envelope[k];
+        const float r = right[k] * gains.envelope[k];
+        left[k] = static_cast<float>(l * gains.left[k]);
+        right[k] = static_cast<float>(r * gains.right[k]);
+    }
+}
