@@ -247,20 +247,34 @@ void MDSVoice::getInterpolatedFrame(double /*framePosition*/, float& left, float
         enterHalf(half);
 }
 
-void MDSVoice::stepStreamPosition()
+[[gnu::always_inline]] inline void MDSVoice::stepStreamPosition()
 {
     streamPosition += rate;
     if (!(streamPosition >= 0.0 && streamPosition < maxFramePosition))
         streamPosition = 0.0;
 }
 
-std::int32_t MDSVoice::halfAtStreamPosition() const
+[[gnu::always_inline]] inline std::int32_t MDSVoice::halfAtStreamPosition() const
 {
     const std::int32_t length = streamBufferLength;
     if (streamPosition < length)
         return currentHalf;
     const auto block = static_cast<std::int64_t>((streamPosition - length) / length);
     return static_cast<std::int32_t>(block % 2);
+}
+
+double MDSVoice::lastPositionInCurrentHalf() const
+{
+    const std::int32_t length = streamBufferLength;
+    if (streamPosition < length || halfAtStreamPosition() != currentHalf)
+        return streamPosition;
+    const auto block = static_cast<std::int64_t>((streamPosition - length) / length);
+    // The block's last frame, kept only where halfAtStreamPosition's rounding puts it in the block.
+    const double last = static_cast<double>(length) * static_cast<double>(block + 2) - 1.0;
+    if (!(last >= streamPosition && last < maxFramePosition) ||
+        static_cast<std::int64_t>((last - length) / length) != block)
+        return streamPosition;
+    return last;
 }
 
 void MDSVoice::enterHalf(std::int32_t half)
@@ -282,6 +296,9 @@ int MDSVoice::renderRun(float* left, float* right, int count, const MVoicePitchC
     double streamFrame[maxRunLength];
     RunGains gains;
     count = std::min(count, maxRunLength);
+    const std::int32_t length = streamBufferLength;
+    const double runStart = streamPosition;
+    const double lastInHalf = lastPositionInCurrentHalf();
     std::int32_t nextHalf = currentHalf;
     int produced = 0;
     while (produced < count && relaxedLoad(active))
@@ -289,7 +306,9 @@ int MDSVoice::renderRun(float* left, float* right, int count, const MVoicePitchC
         // The frame read takes the position as getInterpolatedFrame does.
         streamFrame[produced] = streamPosition;
         stepStreamPosition();
-        nextHalf = halfAtStreamPosition();
+        const bool stays =
+            streamPosition < length || (streamPosition >= runStart && streamPosition <= lastInHalf);
+        nextHalf = stays ? currentHalf : halfAtStreamPosition();
         const bool playing = stepRunSample(gains, produced, pitch[produced]);
         if (!playing)
             break;
@@ -328,20 +347,23 @@ void MDSVoice::streamFramesOfRun(const double* at, int count, float* left, float
         else if (const float* floats = floatHalves[half].get(); floats != nullptr)
             read(FrameMemory<float>{floats, stride, lastFrame});
     };
+    std::int64_t blockStart = -static_cast<std::int64_t>(length); // of the last position's block
     int k = 0;
     while (k < count)
     {
         int end = k;
         for (; end < count && atRest; ++end)
         {
-            // The position in the current block: the same index and fraction as the stream
-            // position's (the block's start is a whole frame, so the difference is exact).
+            // The position in its block: the same index and fraction as the stream position's (the
+            // block's start is a whole frame, so the difference is exact).
             const auto whole = static_cast<std::int64_t>(at[end]);
             const auto f = static_cast<float>(at[end] - static_cast<double>(whole));
-            const std::int64_t i = whole % length;
+            if (whole - blockStart >= length || whole < blockStart)
+                blockStart = whole - whole % length;
+            const std::int64_t i = whole - blockStart;
             if (f != 0.0f && (i < 1 || i + 2 > length - 1))
                 break; // the window reaches the frame before the block or the next half
-            inHalf[end] = at[end] - static_cast<double>(whole - i);
+            inHalf[end] = at[end] - static_cast<double>(blockStart);
         }
         if (end > k)
         {

@@ -101,6 +101,9 @@ private:
     // is in the head); entering another half, which requests the refill of the one left.
     void stepStreamPosition();
     std::int32_t halfAtStreamPosition() const;
+    // The last stream position from the current one on that is still in the current half: the
+    // half's block grows with the position, so positions between the two need no new look.
+    double lastPositionInCurrentHalf() const;
     void enterHalf(std::int32_t half);
     // Audio thread, outside the voice mutex, once a request is posted: the streaming thread is woken,
     // or the request served at once when the engine serves refills in step.
