@@ -299,6 +299,7 @@ int MDSVoice::renderRun(float* left, float* right, int count, const MVoicePitchC
     const std::int32_t length = streamBufferLength;
     const double runStart = streamPosition;
     const double lastInHalf = lastPositionInCurrentHalf();
+    const PlayBounds bounds = playBounds();
     std::int32_t nextHalf = currentHalf;
     int produced = 0;
     while (produced < count && relaxedLoad(active))
@@ -309,7 +310,7 @@ int MDSVoice::renderRun(float* left, float* right, int count, const MVoicePitchC
         const bool stays =
             streamPosition < length || (streamPosition >= runStart && streamPosition <= lastInHalf);
         nextHalf = stays ? currentHalf : halfAtStreamPosition();
-        const bool playing = stepRunSample(gains, produced, pitch[produced]);
+        const bool playing = stepRunSample(gains, produced, pitch[produced], bounds);
         if (!playing)
             break;
         ++produced;

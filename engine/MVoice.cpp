@@ -176,12 +176,13 @@ int MVoice::renderRun(float* left, float* right, int count, const MVoicePitchCon
     // short chain from sample to sample), then the frames, which no longer wait for one another.
     double framePosition[maxRunLength];
     RunGains gains;
+    const PlayBounds bounds = playBounds();
     count = std::min(count, maxRunLength);
     int produced = 0;
     while (produced < count && relaxedLoad(active))
     {
         framePosition[produced] = framePositionNow();
-        if (!stepRunSample(gains, produced, pitch[produced]))
+        if (!stepRunSample(gains, produced, pitch[produced], bounds))
             break;
         ++produced;
     }
@@ -205,7 +206,7 @@ int MVoice::renderRun(float* left, float* right, int count, const MVoicePitchCon
     stepGains();
     left = static_cast<float>(left * gainLeft);
     right = static_cast<float>(right * gainRight);
-    return advance(pitch);
+    return advance(pitch, playBounds());
 }
 
 void MVoice::getInterpolatedFrame(double framePosition, float& left, float& right)

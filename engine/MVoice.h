@@ -123,10 +123,20 @@ protected:
     void stepEnvelope();
     // Gains ramped toward the zone's volume and pan.
     void stepGains();
+    // Where the zone's record loops and ends, as positions. The record does not change while the
+    // voice plays (its loop mode may), so a run reads them once.
+    struct PlayBounds
+    {
+        bool looping;
+        double loopStart;
+        double loopEnd;
+        double end;
+    };
+    PlayBounds playBounds() const;
     // Glide, pitch and position; false when the voice fell idle.
-    bool advance(const MVoicePitchContext* pitch);
+    bool advance(const MVoicePitchContext* pitch, const PlayBounds& bounds);
     // Envelope, gains and position of sample k of a run; false when the voice fell idle.
-    bool stepRunSample(RunGains& gains, int k, const MVoicePitchContext& pitch);
+    bool stepRunSample(RunGains& gains, int k, const MVoicePitchContext& pitch, const PlayBounds& bounds);
     // The run's frames times their envelope and gains.
     static void applyRunGains(const RunGains& gains, float* left, float* right, int count);
 

@@ -271,7 +271,7 @@ struct MVoice::RunGains
         gainRight, static_cast<double>(volume * relaxedLoad(current->panRight) * velocityGain));
 }
 
-[[gnu::always_inline]] inline bool MVoice::advance(const MVoicePitchContext* pitch)
+[[gnu::always_inline]] inline bool MVoice::advance(const MVoicePitchContext* pitch, const PlayBounds& bounds)
 {
     if (glideTimeMs > 0.0f)
     {
@@ -292,7 +292,6 @@ struct MVoice::RunGains
         updatePitchRate();
     }
 
-    const MZoneParams& z = zone->params;
     double next = position + rate;
     // A position that is not a number, or beyond what a double steps frame by frame (a damaged tuning,
     // root key or record), ends the note rather than wrapping or stepping for ever.
@@ -301,33 +300,32 @@ struct MVoice::RunGains
         stop();
         return relaxedLoad(active);
     }
-    if (relaxedLoad(z.loopMode) == voice_steps::loopingMode)
-    {
-        // The loop start matters only once the end is reached. A rate above the loop length wraps
-        // several times in the one remainder.
-        const auto loopEnd = static_cast<double>(z.loopEnd);
-        if (next >= loopEnd)
-        {
-            const auto loopStart = static_cast<double>(z.loopStart);
-            if (loopEnd > loopStart)
-                next = loopStart + std::fmod(next - loopEnd, loopEnd - loopStart);
-        }
-    }
+    // The loop start matters only once the end is reached. A rate above the loop length wraps several
+    // times in the one remainder.
+    if (bounds.looping && next >= bounds.loopEnd && bounds.loopEnd > bounds.loopStart)
+        next = bounds.loopStart + std::fmod(next - bounds.loopEnd, bounds.loopEnd - bounds.loopStart);
     position = next;
-    if (next >= static_cast<double>(z.end))
+    if (next >= bounds.end)
         stop();
     return relaxedLoad(active);
 }
 
-[[gnu::always_inline]] inline bool MVoice::stepRunSample(RunGains& gains, int k,
-                                                         const MVoicePitchContext& pitch)
+[[gnu::always_inline]] inline MVoice::PlayBounds MVoice::playBounds() const
+{
+    const MZoneParams& z = zone->params;
+    return {relaxedLoad(z.loopMode) == voice_steps::loopingMode, static_cast<double>(z.loopStart),
+            static_cast<double>(z.loopEnd), static_cast<double>(z.end)};
+}
+
+[[gnu::always_inline]] inline bool
+MVoice::stepRunSample(RunGains& gains, int k, const MVoicePitchContext& pitch, const PlayBounds& bounds)
 {
     stepEnvelope();
     gains.envelope[k] = envelopeLevel;
     stepGains();
     gains.left[k] = gainLeft;
     gains.right[k] = gainRight;
-    return advance(&pitch);
+    return advance(&pitch, bounds);
 }
 
 inline void MVoice::applyRunGains(const RunGains& gains, float* left, float* right, int count)
