@@ -330,10 +330,16 @@ void MDSVoice::streamFramesOfRun(const double* at, int count, float* left, float
     const std::int32_t length = streamBufferLength;
     const std::int32_t mode = interpolationMode;
     // Frames inside the head or the current half, away from its ends, are read straight from memory,
-    // as in-memory voices read theirs. A half is read so only while no refill is pending (none runs
-    // then, and the acquire shows the last one whole); the head never changes while the voice plays.
+    // as in-memory voices read theirs. A half is read so only while no refill can be writing it: none
+    // is pending, or the one pending is for the other half (the acquire shows every earlier one
+    // whole, and only this thread asks for more). The head never changes while the voice plays.
     const std::int32_t half = currentHalf;
-    const bool atRest = half < 0 || pendingRefills.load(std::memory_order_acquire) == 0;
+    const auto atRestNow = [this, half]
+    {
+        const std::int32_t pending = pendingRefills.load(std::memory_order_acquire);
+        return pending == 0 || (pending == 1 && requestedHalf.load(std::memory_order_acquire) == 1 - half);
+    };
+    const bool atRest = half < 0 || atRestNow();
     double inHalf[maxRunLength];
     const auto readInside = [&](int first, int n)
     {
