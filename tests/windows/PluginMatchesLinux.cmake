@@ -27,15 +27,7 @@ set(host_options --format ${FORMAT} --report --check-layouts --settle 3 --notes 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-# run(<output variable> <working folder> <command>...): fails with everything the command printed.
-function(run output_variable folder)
-    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${folder}" RESULT_VARIABLE result
-                    OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 120)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "failed (${result}): ${ARGN}\nin ${folder}\n${output}${errors}")
-    endif()
-    set(${output_variable} "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunCommand.cmake)
 
 # The demo instrument, written by the Linux and by the Windows tool.
 run(ignored "${WORK}" "${LINUX_MAKE_DEMO}" linux.zrk linux.mid)

@@ -10,7 +10,7 @@ namespace
 constexpr double settleIntervalSeconds = 0.2;
 } // namespace
 
-void runMessageLoop(HostedPlugin& plugin, X11Screen& screen, double seconds)
+void runMessageLoop(HostedPlugin& plugin, HostScreen& screen, double seconds)
 {
     runMessageLoopFor(seconds * 1000.0,
                       [&]
@@ -20,7 +20,7 @@ void runMessageLoop(HostedPlugin& plugin, X11Screen& screen, double seconds)
                       });
 }
 
-bool captureSettledEditor(HostedPlugin& plugin, X11Screen& screen, double seconds, int expectedWidth,
+bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double seconds, int expectedWidth,
                           int expectedHeight, EditorPicture& picture, std::string& error)
 {
     if (!plugin.openEditor(screen, error))
@@ -79,7 +79,7 @@ bool writePng(const std::string& path, const EditorPicture& picture, std::string
     return true;
 }
 
-bool cycleEditor(HostedPlugin& plugin, X11Screen& screen, int cycles, double seconds, std::string& error)
+bool cycleEditor(HostedPlugin& plugin, HostScreen& screen, int cycles, double seconds, std::string& error)
 {
     for (int cycle = 0; cycle < cycles; ++cycle)
     {

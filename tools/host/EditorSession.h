@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tools/host/HostScreen.h"
 #include "tools/host/HostedPlugin.h"
-#include "tools/host/X11Screen.h"
 
 #include <cstdint>
 #include <string>
@@ -19,16 +19,16 @@ struct EditorPicture
 };
 
 // Runs the host's message loop for `seconds`, giving an open editor its idle share.
-void runMessageLoop(HostedPlugin& plugin, X11Screen& screen, double seconds);
+void runMessageLoop(HostedPlugin& plugin, HostScreen& screen, double seconds);
 
 // Opens the editor and runs the message loop until its window shows a settled picture: two captures a
 // moment apart are equal and, when `expectedWidth` and `expectedHeight` are above 0, of that size (an
 // editor opened during a load takes its player's size when the load ends). Closes the editor again.
 // False, with `error` filled, when that does not happen within `seconds`.
-bool captureSettledEditor(HostedPlugin& plugin, X11Screen& screen, double seconds, int expectedWidth,
+bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double seconds, int expectedWidth,
                           int expectedHeight, EditorPicture& picture, std::string& error);
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error);
 
 // Opens and closes the editor `cycles` times, each time shown for `seconds` of the message loop.
-bool cycleEditor(HostedPlugin& plugin, X11Screen& screen, int cycles, double seconds, std::string& error);
+bool cycleEditor(HostedPlugin& plugin, HostScreen& screen, int cycles, double seconds, std::string& error);

@@ -155,7 +155,7 @@ int runStateAndParameterSteps(const HostOptions& options, HostedPlugin& plugin)
     return 0;
 }
 
-int saveEditorPictureStep(const HostOptions& options, HostedPlugin& plugin, X11Screen& screen)
+int saveEditorPictureStep(const HostOptions& options, HostedPlugin& plugin, HostScreen& screen)
 {
     EditorPicture picture;
     std::string error;
@@ -172,7 +172,7 @@ int saveEditorPictureStep(const HostOptions& options, HostedPlugin& plugin, X11S
 // Renders to the WAV file; with editor cycles, on an audio thread of its own at real-time pace while
 // this (the message) thread opens and closes the editor.
 int renderStep(const HostOptions& options, HostedPlugin& plugin, const std::vector<ScheduledMidi>& events,
-               X11Screen* screen)
+               HostScreen* screen)
 {
     plugin.prepare(options.sampleRate, options.blockSize, options.offline);
     if (options.settleSeconds > 0.0)
@@ -212,7 +212,7 @@ int renderStep(const HostOptions& options, HostedPlugin& plugin, const std::vect
     return 0;
 }
 
-int runHost(const HostOptions& options, X11Screen* screen)
+int runHost(const HostOptions& options, HostScreen* screen)
 {
     std::vector<ScheduledMidi> events;
     std::string error;
@@ -310,11 +310,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // The screen is opened before JUCE starts (see X11Screen) and closed after JUCE has finished.
-    std::unique_ptr<X11Screen> screen;
+    // The screen is opened before JUCE starts (see HostScreen) and closed after JUCE has finished.
+    std::unique_ptr<HostScreen> screen;
     if (options->usesEditor())
     {
-        screen = X11Screen::open(message);
+        screen = HostScreen::open(message);
         if (screen == nullptr)
             return fail(message);
     }

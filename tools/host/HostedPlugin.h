@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tools/host/HostScreen.h"
 #include "tools/host/MidiSchedule.h"
-#include "tools/host/X11Screen.h"
 
 #include <memory>
 #include <optional>
@@ -101,12 +101,12 @@ public:
     virtual std::vector<int> programsReportedSincePick() { return {}; }
     // Shows the plug-in's editor in a window of the host on `screen`. False, with `error` filled, when
     // the plug-in shows none.
-    virtual bool openEditor(X11Screen& screen, std::string& error) = 0;
+    virtual bool openEditor(HostScreen& screen, std::string& error) = 0;
     // The editor's share of the host's main thread between two turns of the host's message loop
     // (VST2: effEditIdle); keeps the host's window the editor's size.
     virtual void idleEditor() = 0;
-    // The X window that shows the editor; 0 while it is closed.
-    virtual X11Screen::WindowId editorWindow() const = 0;
+    // The window (X or Windows) that shows the editor; 0 while it is closed.
+    virtual HostScreen::WindowId editorWindow() const = 0;
     virtual void closeEditor() = 0;
 };
 

@@ -6,7 +6,8 @@
 
 namespace juce
 {
-// JUCE's message loop step (its native messaging code): runs pending messages, false when none.
+// JUCE's message loop step (its native messaging code): runs pending messages (on Windows those of
+// every window of the thread, the host's and the plug-in's too), false when none.
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 } // namespace juce
 

@@ -299,7 +299,7 @@ public:
         return hostCalls.awaitDisplayAndIoUpdates(timeoutSeconds);
     }
 
-    bool openEditor(X11Screen& hostScreen, std::string& error) override
+    bool openEditor(HostScreen& hostScreen, std::string& error) override
     {
         closeEditor();
         if ((effect->flags & effFlagsHasEditor) == 0)
@@ -334,7 +334,7 @@ public:
         }
     }
 
-    X11Screen::WindowId editorWindow() const override { return window; }
+    HostScreen::WindowId editorWindow() const override { return window; }
 
     void closeEditor() override
     {
@@ -360,8 +360,8 @@ private:
     bool resumed = false;
     std::vector<VstMidiEvent> midiEvents;
     std::vector<std::byte> eventList;
-    X11Screen* screen = nullptr;
-    X11Screen::WindowId window = 0;
+    HostScreen* screen = nullptr;
+    HostScreen::WindowId window = 0;
     std::pair<int, int> windowSize;
 };
 

@@ -190,7 +190,7 @@ public:
     }
 
     std::vector<int> programsReportedSincePick() override { return programReports.take(); }
-    bool openEditor(X11Screen& screen, std::string& error) override
+    bool openEditor(HostScreen& screen, std::string& error) override
     {
         closeEditor();
         editor.reset(instance->createEditorIfNeeded());
@@ -206,9 +206,9 @@ public:
 
     void idleEditor() override {}
 
-    X11Screen::WindowId editorWindow() const override
+    HostScreen::WindowId editorWindow() const override
     {
-        return holder != nullptr ? reinterpret_cast<X11Screen::WindowId>(holder->getWindowHandle()) : 0;
+        return holder != nullptr ? reinterpret_cast<HostScreen::WindowId>(holder->getWindowHandle()) : 0;
     }
 
     void closeEditor() override

@@ -1,4 +1,4 @@
-#include "tools/host/X11Screen.h"
+#include "tools/host/HostScreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,7 +30,7 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask)
 }
 } // namespace
 
-std::unique_ptr<X11Screen> X11Screen::open(std::string& error)
+std::unique_ptr<HostScreen> HostScreen::open(std::string& error)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -41,17 +41,17 @@ std::unique_ptr<X11Screen> X11Screen::open(std::string& error)
     for (const char* name : windowManagerAtoms)
         XInternAtom(display, name, False);
     XSync(display, False);
-    return std::unique_ptr<X11Screen>(new X11Screen(display));
+    return std::unique_ptr<HostScreen>(new HostScreen(display));
 }
 
-X11Screen::X11Screen(void* openDisplay) : display(openDisplay) {}
+HostScreen::HostScreen(void* openDisplay) : display(openDisplay) {}
 
-X11Screen::~X11Screen()
+HostScreen::~HostScreen()
 {
     XCloseDisplay(asDisplay(display));
 }
 
-X11Screen::WindowId X11Screen::createWindow(int width, int height)
+HostScreen::WindowId HostScreen::createWindow(int width, int height)
 {
     Display* d = asDisplay(display);
     const int screen = DefaultScreen(d);
@@ -64,19 +64,19 @@ X11Screen::WindowId X11Screen::createWindow(int width, int height)
     return window;
 }
 
-void X11Screen::resizeWindow(WindowId window, int width, int height)
+void HostScreen::resizeWindow(WindowId window, int width, int height)
 {
     XResizeWindow(asDisplay(display), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(asDisplay(display), False);
 }
 
-void X11Screen::destroyWindow(WindowId window)
+void HostScreen::destroyWindow(WindowId window)
 {
     XDestroyWindow(asDisplay(display), window);
     XSync(asDisplay(display), False);
 }
 
-void X11Screen::keepContentsOffScreen(WindowId window)
+void HostScreen::keepContentsOffScreen(WindowId window)
 {
     Display* d = asDisplay(display);
     int eventBase = 0;
@@ -87,7 +87,7 @@ void X11Screen::keepContentsOffScreen(WindowId window)
     XSync(d, False);
 }
 
-void X11Screen::discardEvents()
+void HostScreen::discardEvents()
 {
     Display* d = asDisplay(display);
     while (XPending(d) > 0)
@@ -97,7 +97,7 @@ void X11Screen::discardEvents()
     }
 }
 
-bool X11Screen::capture(WindowId window, int& width, int& height, std::vector<std::uint32_t>& pixels)
+bool HostScreen::capture(WindowId window, int& width, int& height, std::vector<std::uint32_t>& pixels)
 {
     Display* d = asDisplay(display);
     XSync(d, False);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The host's own connection to the screen its editor windows show on, kept open for the whole run.
+// Host's main thread only.
+// - X (X11Screen.cpp): opening the connection interns the window-manager atoms that JUCE looks up
+//   without creating them: on a bare X server (no window manager) they do not exist yet, and JUCE's
+//   windows would then fail with BadAtom. So the screen must be opened before JUCE starts.
+// - Windows (Win32Screen.cpp): the desktop of the host's process; under Wine, what it shows is on the
+//   X server Wine draws on.
+class HostScreen
+{
+public:
+    // An X window id; on Windows a window handle.
+    using WindowId = std::uintptr_t;
+
+    // Null, with `error` filled, when no X server answers (no DISPLAY) or Windows refuses the host's
+    // window class.
+    static std::unique_ptr<HostScreen> open(std::string& error);
+    ~HostScreen();
+
+    HostScreen(const HostScreen&) = delete;
+    HostScreen& operator=(const HostScreen&) = delete;
+
+    // A plain top-level window of the host, shown at the top-left corner of the screen: the parent of a
+    // VST2 editor.
+    WindowId createWindow(int width, int height);
+    void resizeWindow(WindowId window, int width, int height);
+    void destroyWindow(WindowId window);
+
+    // Has the server keep the window's contents (its children included) off screen, so that a capture
+    // shows the window itself even where other windows cover it. Nothing when the server cannot, nor on
+    // Windows, which paints no covered part of a window: there pictures are taken one at a time.
+    void keepContentsOffScreen(WindowId window);
+
+    // Drops the events the host's own windows receive (nothing of the host reacts to them). Nothing on
+    // Windows, where JUCE's message loop hands every message of the thread to its window.
+    void discardEvents();
+
+    // What the screen shows of the window (its children included), as 0xAARRGGBB pixels row by row
+    // with opaque alpha; on Windows the window is asked to paint itself anew first. False when the
+    // window is not on screen.
+    bool capture(WindowId window, int& width, int& height, std::vector<std::uint32_t>& pixels);
+
+private:
+    explicit HostScreen(void* display);
+
+    void* display; // X: Display*, kept out of this header (Xlib's macros clash with JUCE's names)
+};
