@@ -33,7 +33,9 @@ foreach(side linux windows)
         get_filename_component(plugin "${WINDOWS_PLUGIN}" NAME)
         # No instrument folder stored by an earlier run.
         file(GLOB settings "$ENV{WINEPREFIX}/drive_c/users/*/AppData/Roaming/Vorna Sampler Player")
-        file(REMOVE_RECURSE ${settings})
+        if(settings)
+            file(REMOVE_RECURSE ${settings})
+        endif()
         run(output "${folder}" ${WINE} "${WINDOWS_HOST}" --plugin "plugins/${plugin}" ${picture_options}
             --editor-picture windows.png)
     else()
