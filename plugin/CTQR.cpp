@@ -61,8 +61,9 @@ CTQR::CTQR() : juce::AudioProcessor(outputBuses())
     instrument.setDelegate(this);
     lastLoadSucceeded = true;
     stateApplier = [this](const juce::MemoryBlock& binaryPart) { applyRestoredState(binaryPart); };
-    setInstrumentFolder(instrumentFolders);
+    // The parameters exist before the first load starts: its job walks the group parameters.
     addHostParameters(*this);
+    setInstrumentFolder(instrumentFolders);
 }
 
 CTQR::~CTQR()
