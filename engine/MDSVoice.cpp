@@ -242,34 +242,33 @@ void MDSVoice::getInterpolatedFrame(double /*framePosition*/, float& left, float
         return;
     }
     MVoice::getInterpolatedFrame(streamPosition, left, right);
-    stepStreamPosition();
-    if (const std::int32_t half = halfAtStreamPosition(); half != currentHalf)
+    streamPosition = nextStreamPosition(streamPosition, rate);
+    if (const std::int32_t half = halfAt(streamPosition); half != currentHalf)
         enterHalf(half);
 }
 
-[[gnu::always_inline]] inline void MDSVoice::stepStreamPosition()
+[[gnu::always_inline]] inline double MDSVoice::nextStreamPosition(double from, double rate)
 {
-    streamPosition += rate;
-    if (!(streamPosition >= 0.0 && streamPosition < maxFramePosition))
-        streamPosition = 0.0;
+    const double next = from + rate;
+    return next >= 0.0 && next < maxFramePosition ? next : 0.0;
 }
 
-[[gnu::always_inline]] inline std::int32_t MDSVoice::halfAtStreamPosition() const
+[[gnu::always_inline]] inline std::int32_t MDSVoice::halfAt(double at) const
 {
     const std::int32_t length = streamBufferLength;
-    if (streamPosition < length)
+    if (at < length)
         return currentHalf;
-    const auto block = static_cast<std::int64_t>((streamPosition - length) / length);
+    const auto block = static_cast<std::int64_t>((at - length) / length);
     return static_cast<std::int32_t>(block % 2);
 }
 
 double MDSVoice::lastPositionInCurrentHalf() const
 {
     const std::int32_t length = streamBufferLength;
-    if (streamPosition < length || halfAtStreamPosition() != currentHalf)
+    if (streamPosition < length || halfAt(streamPosition) != currentHalf)
         return streamPosition;
     const auto block = static_cast<std::int64_t>((streamPosition - length) / length);
-    // The block's last frame, kept only where halfAtStreamPosition's rounding puts it in the block.
+    // The block's last frame, kept only where halfAt's rounding puts it in the block.
     const double last = static_cast<double>(length) * static_cast<double>(block + 2) - 1.0;
     if (!(last >= streamPosition && last < maxFramePosition) ||
         static_cast<std::int64_t>((last - length) / length) != block)
@@ -289,39 +288,50 @@ void MDSVoice::enterHalf(std::int32_t half)
     currentHalf = half;
 }
 
-int MDSVoice::renderRun(float* left, float* right, int count, const MVoicePitchContext* pitch)
+int MDSVoice::renderRun(float* left, float* right, int count, const MVoiceRunPitch& pitch)
 {
-    // As MVoice::renderRun: the state of every sample first, then the frames. The half is entered
-    // after the frames are read, as the sample by sample render enters it after its sample's frame.
+    if (count < 1 || !relaxedLoad(active))
+        return 0;
+    // As MVoice::renderRun, with the stream position as one more chain. The half is entered after the
+    // frames are read, as the sample by sample render enters it after its sample's frame.
+    RunSteps run(count);
+    stepEnvelopeRun(run);
+    stepPitchRun(run, pitch);
+    stepPositionRun(run, playBounds());
     double streamFrame[maxRunLength];
-    RunGains gains;
-    count = std::min(count, maxRunLength);
+    double streamAfter = streamPosition;
+    const std::int32_t nextHalf = stepStreamRun(run, streamFrame, streamAfter);
+    stepGainsRun(run);
+    const int rendered = run.rendered();
+    streamFramesOfRun(streamFrame, rendered, left, right);
+    applyRunGains(run, left, right, rendered);
+    takeRunState(run);
+    streamPosition = streamAfter;
+    if (nextHalf != currentHalf)
+        enterHalf(nextHalf);
+    return rendered;
+}
+
+std::int32_t MDSVoice::stepStreamRun(RunSteps& run, double* streamFrame, double& streamAfter) const
+{
     const std::int32_t length = streamBufferLength;
     const double runStart = streamPosition;
     const double lastInHalf = lastPositionInCurrentHalf();
-    const PlayBounds bounds = playBounds();
-    std::int32_t nextHalf = currentHalf;
-    int produced = 0;
-    while (produced < count && relaxedLoad(active))
+    double at = streamPosition;
+    for (int k = 0; k < run.steps; ++k)
     {
-        // The frame read takes the position as getInterpolatedFrame does.
-        streamFrame[produced] = streamPosition;
-        stepStreamPosition();
-        const bool stays =
-            streamPosition < length || (streamPosition >= runStart && streamPosition <= lastInHalf);
-        nextHalf = stays ? currentHalf : halfAtStreamPosition();
-        const bool playing = stepRunSample(gains, produced, pitch[produced], bounds);
-        if (!playing)
-            break;
-        ++produced;
-        if (nextHalf != currentHalf)
-            break;
+        streamFrame[k] = at;
+        at = nextStreamPosition(at, k == 0 ? rate : run.rate[k - 1]);
+        streamAfter = at;
+        if (at < length || (at >= runStart && at <= lastInHalf))
+            continue;
+        if (const std::int32_t half = halfAt(at); half != currentHalf)
+        {
+            run.cutAfter(k);
+            return half;
+        }
     }
-    streamFramesOfRun(streamFrame, produced, left, right);
-    if (nextHalf != currentHalf)
-        enterHalf(nextHalf);
-    applyRunGains(gains, left, right, produced);
-    return produced;
+    return currentHalf;
 }
 
 void MDSVoice::streamFramesOfRun(const double* at, int count, float* left, float* right)

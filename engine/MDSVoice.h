@@ -43,7 +43,7 @@ public:
     void getFrame(std::uint64_t index, float& left, float& right, bool fromNextHalf) override;
     // Audio thread: a run ends with the sample after which the voice enters another half, where the
     // refill request and the frames' source change.
-    int renderRun(float* left, float* right, int count, const MVoicePitchContext* pitch) override;
+    int renderRun(float* left, float* right, int count, const MVoiceRunPitch& pitch) override;
     bool canRenderInRuns() const override
     {
         return !relaxedLoad(queued) && isStreaming && streamBufferLength >= 2;
@@ -97,10 +97,11 @@ protected:
     std::mutex voiceMutex;
 
 private:
-    // Audio thread: the stream position one sample on; the half it lies in (the current one while it
-    // is in the head); entering another half, which requests the refill of the one left.
-    void stepStreamPosition();
-    std::int32_t halfAtStreamPosition() const;
+    // Audio thread: the stream position `rate` on from `from`; the half a stream position lies in (the
+    // current one while it is in the head); entering another half, which requests the refill of the
+    // one left.
+    static double nextStreamPosition(double from, double rate);
+    std::int32_t halfAt(double at) const;
     // The last stream position from the current one on that is still in the current half: the
     // half's block grows with the position, so positions between the two need no new look.
     double lastPositionInCurrentHalf() const;
@@ -108,6 +109,10 @@ private:
     // Audio thread, outside the voice mutex, once a request is posted: the streaming thread is woken,
     // or the request served at once when the engine serves refills in step.
     void passRequestOn(const MInstrument* engine);
+    // Audio thread: the stream position of each step of a run, which it cuts after a step that enters
+    // another half; that half, or the current one. The frame of a step is read at the position before
+    // it, which steps by the rate before the step's pitch step.
+    std::int32_t stepStreamRun(RunSteps& run, double* streamFrame, double& streamAfter) const;
     // Audio thread: the frames of a run at stream positions `at`, all in the current half or head.
     void streamFramesOfRun(const double* at, int count, float* left, float* right);
 

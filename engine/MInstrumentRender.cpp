@@ -154,18 +154,26 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
             std::all_of(voices.begin(), voices.end(), canRenderInRuns))
         {
             const int count = std::min(numSamples - i, maxVoiceRun);
-            MVoicePitchContext pitch[maxVoiceRun];
+            float bendRatio[maxVoiceRun];
+            float lfoRatio[maxVoiceRun];
+            bool pitchMoving[maxVoiceRun];
             float gain[maxVoiceRun];
             float panLeftGain[maxVoiceRun];
             float panRightGain[maxVoiceRun];
+            bool movingThroughout = true;
             for (int k = 0; k < count; ++k)
             {
                 stepEngine();
-                pitch[k] = pitchContext();
+                const MVoicePitchContext pitch = pitchContext();
+                bendRatio[k] = pitch.pitchRatio;
+                lfoRatio[k] = pitch.lfoOnPitch ? pitch.lfoPitchRatio : 1.0f;
+                pitchMoving[k] = pitch.pitchMoving;
+                movingThroughout = movingThroughout && pitch.pitchMoving;
                 gain[k] = relaxedLoad(masterGain);
                 panLeftGain[k] = panLeft.load(std::memory_order_relaxed);
                 panRightGain[k] = panRight.load(std::memory_order_relaxed);
             }
+            const MVoiceRunPitch pitch{bendRatio, lfoRatio, pitchMoving, movingThroughout};
             float left[maxVoiceRun];
             float right[maxVoiceRun];
             for (auto& voice : voices)
@@ -176,7 +184,7 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
                 while (produced < count && voice->isActive())
                 {
                     const int more = voice->renderRun(left + produced, right + produced, count - produced,
-                                                      pitch + produced);
+                                                      pitch.from(produced));
                     if (more == 0)
                         break;
                     produced += more;
@@ -198,15 +206,15 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
                 const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
                 if (group == nullptr)
                     continue;
+                const std::int32_t bus = relaxedLoad(group->params.outputBus);
+                if (bus < 1 || bus >= pairs)
+                    continue;
+                float* auxLeft = outputs[2 * static_cast<std::size_t>(bus)] + i;
+                float* auxRight = outputs[2 * static_cast<std::size_t>(bus) + 1] + i;
                 for (int k = 0; k < produced; ++k)
                 {
-                    const std::int32_t bus = relaxedLoad(group->params.outputBus);
-                    if (bus >= 1 && bus < pairs)
-                    {
-                        const std::size_t first = 2 * static_cast<std::size_t>(bus);
-                        outputs[first][i + k] += left[k];
-                        outputs[first + 1][i + k] += right[k];
-                    }
+                    auxLeft[k] += left[k];
+                    auxRight[k] += right[k];
                 }
             }
             for (int k = 0; k < count; ++k)

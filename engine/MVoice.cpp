@@ -125,12 +125,7 @@ void MVoice::updatePitchRate()
 
 [[gnu::always_inline]] inline double MVoice::framePositionNow() const
 {
-    // The frame position goes through single precision, as the interpolation has always received it.
-    double framePosition = static_cast<float>(position);
-    // A position that means nothing (a damaged tuning or record) must not reach the integer conversion.
-    if (!(framePosition >= 0.0 && framePosition < maxFramePosition))
-        framePosition = 0.0;
-    return framePosition;
+    return voice_steps::framePositionAt(position);
 }
 
 [[gnu::always_inline]] inline void MVoice::readInMemoryFrame(float& left, float& right) const
@@ -170,32 +165,30 @@ bool MVoice::renderInMemorySample(float& left, float& right, const MVoicePitchCo
     return applyGainsAndAdvance(left, right, &pitch);
 }
 
-int MVoice::renderRun(float* left, float* right, int count, const MVoicePitchContext* pitch)
+int MVoice::renderRun(float* left, float* right, int count, const MVoiceRunPitch& pitch)
 {
-    // The voice's state never depends on its sound: first the state of every sample of the run (a
-    // short chain from sample to sample), then the frames, which no longer wait for one another.
-    double framePosition[maxRunLength];
-    RunGains gains;
-    const PlayBounds bounds = playBounds();
-    count = std::min(count, maxRunLength);
-    int produced = 0;
-    while (produced < count && relaxedLoad(active))
-    {
-        framePosition[produced] = framePositionNow();
-        if (!stepRunSample(gains, produced, pitch[produced], bounds))
-            break;
-        ++produced;
-    }
+    if (count < 1 || !relaxedLoad(active))
+        return 0;
+    // The voice's state never depends on its sound: first the state of every sample of the run, then
+    // the frames, which no longer wait for one another.
+    RunSteps run(count);
+    stepEnvelopeRun(run);
+    stepPitchRun(run, pitch);
+    stepPositionRun(run, playBounds());
+    stepGainsRun(run);
+    framePositionsOfRun(run, position);
+    const int rendered = run.rendered();
     const std::int32_t mode = interpolationMode;
     const auto read = [&](const auto& memory)
-    { voice_steps::framesOfRun(memory, framePosition, produced, mode, left, right); };
+    { voice_steps::framesOfRun(memory, run.framePosition, rendered, mode, left, right); };
     if (!voice_steps::withZoneMemory(*zone, read))
     {
-        std::fill_n(left, produced, 0.0f); // no memory: silence
-        std::fill_n(right, produced, 0.0f);
+        std::fill_n(left, rendered, 0.0f); // no memory: silence
+        std::fill_n(right, rendered, 0.0f);
     }
-    applyRunGains(gains, left, right, produced);
-    return produced;
+    applyRunGains(run, left, right, rendered);
+    takeRunState(run);
+    return rendered;
 }
 
 [[gnu::always_inline]] inline bool MVoice::applyGainsAndAdvance(float& left, float& right,

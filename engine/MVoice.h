@@ -17,6 +17,19 @@ struct MVoicePitchContext
     float lfoPitchRatio = 1.0f; // the LFO's pitch ratio, when it targets pitch
 };
 
+// The same engine values for each sample of a run, side by side so that a voice steps its pitch for
+// the whole run at once.
+struct MVoiceRunPitch
+{
+    const float* bendRatio; // the engine's smoothed bend
+    const float* lfoRatio;  // the LFO's pitch ratio where it targets pitch, else 1 (which changes no product)
+    const bool* moving;     // bend smoothing under way or an LFO depth above 0
+    bool movingThroughout;  // `moving` holds for every sample
+
+    // The values from sample k of the run on.
+    MVoiceRunPitch from(int k) const { return {bendRatio + k, lfoRatio + k, moving + k, movingThroughout}; }
+};
+
 // One voice of the engine's pool: plays one note of one zone. The pool is built up front (see
 // MInstrument::buildVoices) and its voices are reused for every note.
 //
@@ -51,7 +64,7 @@ public:
     // and right[k] with the pitch values of each: the number of samples rendered before the voice fell
     // idle (those renderNextSample would have returned true for), fewer where the voice's source
     // changes (a streaming voice entering another half). Only for a voice that canRenderInRuns.
-    virtual int renderRun(float* left, float* right, int count, const MVoicePitchContext* pitch);
+    virtual int renderRun(float* left, float* right, int count, const MVoiceRunPitch& pitch);
     // The longest run renderRun renders at once.
     static constexpr int maxRunLength = 64;
     // 2^53: from here on a double no longer holds every whole frame position. A voice whose position
@@ -118,7 +131,6 @@ private:
 
 protected:
     // The steps of one sample's state, defined inline in engine/MVoiceSteps.h for the voices' runs.
-    struct RunGains;
     void updatePitchRate(const MVoicePitchContext& pitch);
     void stepEnvelope();
     // Gains ramped toward the zone's volume and pan.
@@ -131,14 +143,37 @@ protected:
         double loopStart;
         double loopEnd;
         double end;
+        double limit; // positions below it neither loop nor end the note
     };
     PlayBounds playBounds() const;
+    // The position one step of `rate` on, wrapped in the loop; `ends` when the note ends with the step
+    // (a position that cannot be stepped to is not taken).
+    struct PositionStep
+    {
+        double position;
+        bool ends;
+    };
+    static PositionStep stepPosition(double from, double rate, const PlayBounds& bounds);
     // Glide, pitch and position; false when the voice fell idle.
     bool advance(const MVoicePitchContext* pitch, const PlayBounds& bounds);
-    // Envelope, gains and position of sample k of a run; false when the voice fell idle.
-    bool stepRunSample(RunGains& gains, int k, const MVoicePitchContext& pitch, const PlayBounds& bounds);
+
+    // A run's state, stepped chain by chain: the envelope, the glide and pitch, the position and the
+    // gains each depend only on their own past (and the pitch values), so each chain runs through the
+    // run's samples as a loop of its own, the same operations in the same order as sample by sample.
+    // Each step's values are kept; once the run's length is known (a chain may end the voice, a
+    // streaming voice's half may change), the voice takes the state of the run's last step.
+    struct RunSteps;
+    // Each pass reads the voice's state as it was when the run began and may shorten the run.
+    void stepEnvelopeRun(RunSteps& run) const;
+    void stepPitchRun(RunSteps& run, const MVoiceRunPitch& pitch) const;
+    void stepPositionRun(RunSteps& run, const PlayBounds& bounds) const;
+    void stepGainsRun(RunSteps& run) const;
+    // The position each sample's frame is read at, as framePositionNow gives it.
+    static void framePositionsOfRun(RunSteps& run, double startPosition);
+    // The state after the run's last step; the voice falls idle if it ended there.
+    void takeRunState(const RunSteps& run);
     // The run's frames times their envelope and gains.
-    static void applyRunGains(const RunGains& gains, float* left, float* right, int count);
+    static void applyRunGains(const RunSteps& run, float* left, float* right, int count);
 
     // The engine of the zone last started, for its settings and smoothed values.
     MInstrument* instrument = nullptr;

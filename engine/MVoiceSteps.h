@@ -10,6 +10,7 @@
 #include "engine/MZone.h"
 #include "engine/RelaxedAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -34,6 +35,15 @@ inline double rampToward(double gain, double target)
         return target;
     return gain < target ? gain + static_cast<double>(gainRampStep)
                          : gain - static_cast<double>(gainRampStep);
+}
+
+// The position a frame is read at: through single precision, as the interpolation has always received
+// it; a position that means nothing (a damaged tuning or record) reads frame 0 rather than reaching the
+// integer conversion.
+inline double framePositionAt(double position)
+{
+    const double framePosition = static_cast<float>(position);
+    return framePosition >= 0.0 && framePosition < MVoice::maxFramePosition ? framePosition : 0.0;
 }
 
 // Frames of sample memory: interleaved values, `stride` (1 or 2) per frame, frames 0..lastFrame.
@@ -214,14 +224,6 @@ template <typename Read> bool withZoneMemory(const MZone& zone, Read&& read)
 }
 } // namespace voice_steps
 
-// Envelope and gains of each sample of a run, taken while the voice's state steps.
-struct MVoice::RunGains
-{
-    float envelope[maxRunLength];
-    double left[maxRunLength];
-    double right[maxRunLength];
-};
-
 [[gnu::always_inline]] inline void MVoice::updatePitchRate(const MVoicePitchContext& pitch)
 {
     float ratio = pitch.pitchRatio * glideRatio;
@@ -292,49 +294,224 @@ struct MVoice::RunGains
         updatePitchRate();
     }
 
-    double next = position + rate;
+    const PositionStep step = stepPosition(position, rate, bounds);
+    position = step.position;
+    if (step.ends)
+        stop();
+    return relaxedLoad(active);
+}
+
+[[gnu::always_inline]] inline MVoice::PositionStep MVoice::stepPosition(double from, double rate,
+                                                                       const PlayBounds& bounds)
+{
+    double next = from + rate;
     // A position that is not a number, or beyond what a double steps frame by frame (a damaged tuning,
     // root key or record), ends the note rather than wrapping or stepping for ever.
     if (!(next < maxFramePosition))
-    {
-        stop();
-        return relaxedLoad(active);
-    }
+        return {from, true};
     // The loop start matters only once the end is reached. A rate above the loop length wraps several
     // times in the one remainder.
     if (bounds.looping && next >= bounds.loopEnd && bounds.loopEnd > bounds.loopStart)
         next = bounds.loopStart + std::fmod(next - bounds.loopEnd, bounds.loopEnd - bounds.loopStart);
-    position = next;
-    if (next >= bounds.end)
-        stop();
-    return relaxedLoad(active);
+    return {next, next >= bounds.end};
 }
 
 [[gnu::always_inline]] inline MVoice::PlayBounds MVoice::playBounds() const
 {
     const MZoneParams& z = zone->params;
-    return {relaxedLoad(z.loopMode) == voice_steps::loopingMode, static_cast<double>(z.loopStart),
-            static_cast<double>(z.loopEnd), static_cast<double>(z.end)};
+    PlayBounds bounds{relaxedLoad(z.loopMode) == voice_steps::loopingMode, static_cast<double>(z.loopStart),
+                      static_cast<double>(z.loopEnd), static_cast<double>(z.end), 0.0};
+    const bool wraps = bounds.looping && bounds.loopEnd > bounds.loopStart;
+    bounds.limit = std::min({bounds.end, maxFramePosition, wraps ? bounds.loopEnd : maxFramePosition});
+    return bounds;
 }
 
-[[gnu::always_inline]] inline bool
-MVoice::stepRunSample(RunGains& gains, int k, const MVoicePitchContext& pitch, const PlayBounds& bounds)
+struct MVoice::RunSteps
 {
-    stepEnvelope();
-    gains.envelope[k] = envelopeLevel;
-    stepGains();
-    gains.left[k] = gainLeft;
-    gains.right[k] = gainRight;
-    return advance(&pitch, bounds);
+    explicit RunSteps(int count) : steps(std::clamp(count, 0, maxRunLength)) {}
+
+    int steps;                       // the run's samples, as far as the passes so far know
+    int endsAt = maxRunLength;       // the step with which the note ends (its sample is not rendered)
+    int attackEndsAt = maxRunLength; // the step in which the attack reached full level
+    float envelope[maxRunLength];
+    float glide[maxRunLength]; // while the voice glides
+    double rate[maxRunLength];
+    double position[maxRunLength];
+    double framePosition[maxRunLength]; // before the step
+    double gainLeft[maxRunLength];
+    double gainRight[maxRunLength];
+
+    void endWith(int k)
+    {
+        endsAt = k;
+        steps = k + 1;
+    }
+    void cutAfter(int k) { steps = k + 1; }
+    bool ends() const { return endsAt < steps; }
+    int rendered() const { return ends() ? steps - 1 : steps; }
+};
+
+inline void MVoice::stepEnvelopeRun(RunSteps& run) const
+{
+    using namespace voice_steps;
+    float level = envelopeLevel;
+    int k = 0;
+    if (relaxedLoad(releasing))
+    {
+        const float coefficient = relaxedLoad(zone->releaseCoef);
+        const float c = relaxedLoad(queued) || relaxedLoad(fastRelease) ? fastReleaseCoef : coefficient;
+        for (; k < run.steps; ++k)
+        {
+            if (coefficient == 0.0f)
+                level = 0.0f;
+            level += (releaseUndershoot - level) * c;
+            run.envelope[k] = level;
+            if (level <= 0.0f)
+            {
+                run.endWith(k);
+                return;
+            }
+        }
+        return;
+    }
+    if (attacking)
+    {
+        const float coefficient = relaxedLoad(zone->attackCoef);
+        while (k < run.steps && run.attackEndsAt == maxRunLength)
+        {
+            level += (attackOvershoot - level) * coefficient;
+            if (level > 1.0f)
+            {
+                level = 1.0f;
+                run.attackEndsAt = k;
+            }
+            run.envelope[k++] = level;
+        }
+    }
+    const float coefficient = relaxedLoad(zone->decayCoef);
+    if (coefficient == 0.0f)
+    {
+        std::fill(run.envelope + k, run.envelope + run.steps, level);
+        return;
+    }
+    const float sustain = relaxedLoad(zone->sustainGain);
+    for (; k < run.steps; ++k)
+    {
+        level += (sustain - level) * coefficient;
+        run.envelope[k] = level;
+    }
 }
 
-inline void MVoice::applyRunGains(const RunGains& gains, float* left, float* right, int count)
+inline void MVoice::stepPitchRun(RunSteps& run, const MVoiceRunPitch& pitch) const
+{
+    // As updatePitchRate: the LFO's factor of 1 where it does not target pitch changes no product.
+    const float base = static_cast<float>(baseRate);
+    const auto rateOf = [&pitch, base](int k, float glide) -> double
+    { return base * (pitch.bendRatio[k] * glide * pitch.lfoRatio[k]); };
+    if (glideTimeMs > 0.0f)
+    {
+        const float step = glideStep;
+        const float target = glideTarget;
+        float glide = glideRatio;
+        for (int k = 0; k < run.steps; ++k)
+        {
+            glide = std::fabs(step) > std::fabs(target - glide) ? target : glide + step;
+            run.glide[k] = glide;
+            run.rate[k] = rateOf(k, glide);
+        }
+        return;
+    }
+    const float glide = glideRatio;
+    if (pitch.movingThroughout)
+    {
+        for (int k = 0; k < run.steps; ++k)
+            run.rate[k] = rateOf(k, glide);
+        return;
+    }
+    double current = rate;
+    for (int k = 0; k < run.steps; ++k)
+    {
+        if (pitch.moving[k])
+            current = rateOf(k, glide);
+        run.rate[k] = current;
+    }
+}
+
+inline void MVoice::stepPositionRun(RunSteps& run, const PlayBounds& bounds) const
+{
+    // The one chain from sample to sample that every run has: kept to an addition and a comparison.
+    double at = position;
+    for (int k = 0; k < run.steps; ++k)
+    {
+        const double next = at + run.rate[k];
+        if (next < bounds.limit)
+        {
+            at = run.position[k] = next;
+            continue;
+        }
+        const PositionStep step = stepPosition(at, run.rate[k], bounds);
+        at = run.position[k] = step.position;
+        if (step.ends)
+        {
+            run.endWith(k);
+            return;
+        }
+    }
+}
+
+inline void MVoice::stepGainsRun(RunSteps& run) const
+{
+    const float volume = relaxedLoad(zone->volumeGain);
+    const auto targetLeft = static_cast<double>(volume * relaxedLoad(zone->panLeft) * velocityGain);
+    const auto targetRight = static_cast<double>(volume * relaxedLoad(zone->panRight) * velocityGain);
+    double left = gainLeft;
+    double right = gainRight;
+    int k = 0;
+    // A gain at its target stays there.
+    for (; k < run.steps && !(left == targetLeft && right == targetRight); ++k)
+    {
+        left = run.gainLeft[k] = voice_steps::rampToward(left, targetLeft);
+        right = run.gainRight[k] = voice_steps::rampToward(right, targetRight);
+    }
+    std::fill(run.gainLeft + k, run.gainLeft + run.steps, left);
+    std::fill(run.gainRight + k, run.gainRight + run.steps, right);
+}
+
+inline void MVoice::framePositionsOfRun(RunSteps& run, double startPosition)
+{
+    if (run.steps < 1)
+        return;
+    run.framePosition[0] = voice_steps::framePositionAt(startPosition);
+    for (int k = 1; k < run.steps; ++k)
+        run.framePosition[k] = voice_steps::framePositionAt(run.position[k - 1]);
+}
+
+inline void MVoice::takeRunState(const RunSteps& run)
+{
+    if (run.steps < 1)
+        return;
+    const int last = run.steps - 1;
+    envelopeLevel = run.envelope[last];
+    if (run.attackEndsAt <= last)
+        attacking = false;
+    if (glideTimeMs > 0.0f)
+        glideRatio = run.glide[last];
+    rate = run.rate[last];
+    position = run.position[last];
+    gainLeft = run.gainLeft[last];
+    gainRight = run.gainRight[last];
+    if (run.ends())
+        stop();
+}
+
+inline void MVoice::applyRunGains(const RunSteps& run, float* left, float* right, int count)
 {
     for (int k = 0; k < count; ++k)
     {
-        const float l = left[k] * gains.envelope[k];
-        const float r = right[k] * gains.envelope[k];
-        left[k] = static_cast<float>(l * gains.left[k]);
-        right[k] = static_cast<float>(r * gains.right[k]);
+        const float l = left[k] * run.envelope[k];
+        const float r = right[k] * run.envelope[k];
+        left[k] = static_cast<float>(l * run.gainLeft[k]);
+        right[k] = static_cast<float>(r * run.gainRight[k]);
     }
 }
+
