@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 inline constexpr int pitchRatioTableSize = 4801;
 inline constexpr int gainTableSize = 6001;
@@ -24,15 +25,15 @@ void fillPitchAndGainTables();
 // other mode gives 0. Mode 2 does not pass through y0 at x = 0, so a caller at a whole frame position
 // reads the frame itself instead of interpolating. `Value` is float or a vector of floats (several
 // channels or frames at once, each lane through exactly the operations of the float form); `Fraction`
-// is float or a vector of the same lanes.
-template <typename Value, typename Fraction>
-inline Value interpolateValues(Fraction x, Value yMinus1, Value y0, Value y1, Value y2, std::int32_t mode)
+// is float or a vector of the same lanes. interpolateValuesIn takes the mode as a constant.
+template <std::int32_t Mode, typename Value, typename Fraction>
+inline Value interpolateValuesIn(Fraction x, Value yMinus1, Value y0, Value y1, Value y2)
 {
-    switch (mode)
+    if constexpr (Mode == 0) // linear
     {
-    case 0: // linear
         return (y1 - y0) * x + y0;
-    case 1: // Catmull-Rom
+    }
+    else if constexpr (Mode == 1) // Catmull-Rom
     {
         const Value c0 = y0;
         const Value c1 = (y1 - yMinus1) / 2.0f;
@@ -40,7 +41,7 @@ inline Value interpolateValues(Fraction x, Value yMinus1, Value y0, Value y1, Va
         const Value c3 = 1.5f * (y0 - y1) + (y2 - yMinus1) / 2.0f;
         return ((c3 * x + c2) * x + c1) * x + c0;
     }
-    case 2: // optimal, in the form centred between y0 and y1
+    else if constexpr (Mode == 2) // optimal, in the form centred between y0 and y1
     {
         const Fraction z = x - 0.5f;
         const Value even1 = y0 + y1;
@@ -53,9 +54,35 @@ inline Value interpolateValues(Fraction x, Value yMinus1, Value y0, Value y1, Va
         const Value c3 = -0.36030924f * odd1 + 0.10174986f * odd2;
         return ((c3 * z + c2) * z + c1) * z + c0;
     }
-    default:
+    else
+    {
         return Value{};
     }
+}
+
+// Any thread: `body` called with the interpolation mode as a compile-time constant (-1 for a mode
+// that gives 0), so that a loop over many frames holds no switch and keeps the mode's constants at hand.
+template <typename Body> inline decltype(auto) withInterpolationMode(std::int32_t mode, Body&& body)
+{
+    switch (mode)
+    {
+    case 0:
+        return body(std::integral_constant<std::int32_t, 0>{});
+    case 1:
+        return body(std::integral_constant<std::int32_t, 1>{});
+    case 2:
+        return body(std::integral_constant<std::int32_t, 2>{});
+    default:
+        return body(std::integral_constant<std::int32_t, -1>{});
+    }
+}
+
+// Any thread: interpolateValuesIn by a mode known at run time.
+template <typename Value, typename Fraction>
+inline Value interpolateValues(Fraction x, Value yMinus1, Value y0, Value y1, Value y2, std::int32_t mode)
+{
+    return withInterpolationMode(mode, [&](auto constantMode)
+                                 { return interpolateValuesIn<constantMode()>(x, yMinus1, y0, y1, y2); });
 }
 
 // Any thread: interpolateValues for one channel.

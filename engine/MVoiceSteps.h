@@ -46,6 +46,24 @@ inline double framePositionAt(double position)
     return framePosition >= 0.0 && framePosition < MVoice::maxFramePosition ? framePosition : 0.0;
 }
 
+// framePositionAt of `count` positions.
+inline void framePositionsAt(const double* position, int count, double* framePosition)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d limit = _mm_set1_pd(MVoice::maxFramePosition);
+    for (; k + 1 < count; k += 2)
+    {
+        const __m128d rounded = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_loadu_pd(position + k)));
+        const __m128d meaningful = _mm_and_pd(_mm_cmpge_pd(rounded, zero), _mm_cmplt_pd(rounded, limit));
+        _mm_storeu_pd(framePosition + k, _mm_and_pd(rounded, meaningful));
+    }
+#endif
+    for (; k < count; ++k)
+        framePosition[k] = framePositionAt(position[k]);
+}
+
 // Frames of sample memory: interleaved values, `stride` (1 or 2) per frame, frames 0..lastFrame.
 template <typename Sample> struct FrameMemory
 {
@@ -89,12 +107,11 @@ inline FrameLanes fourValuesAt(const float* values)
 }
 #endif
 
-// The frame at a finite position >= 0 by interpolation mode `mode`, as MVoice::getInterpolatedFrame
+// The frame at a finite position >= 0 by interpolation mode `Mode`, as MVoice::getInterpolatedFrame
 // gives it from in-memory frames (the frame before frame 0 is silence).
-template <typename Sample>
+template <std::int32_t Mode, typename Sample>
 [[gnu::always_inline]] inline void interpolatedFrameAt(const FrameMemory<Sample>& memory,
-                                                       double framePosition, std::int32_t mode, float& left,
-                                                       float& right)
+                                                       double framePosition, float& left, float& right)
 {
     const auto i = static_cast<std::int64_t>(framePosition);
     const auto f = static_cast<float>(framePosition - static_cast<double>(i));
@@ -110,19 +127,27 @@ template <typename Sample>
         // The four stereo frames lie side by side in memory: two loads instead of eight.
         const FrameLanes low = fourValuesAt(memory.values + (index - 1) * 2);
         const FrameLanes high = fourValuesAt(memory.values + (index + 1) * 2);
-        value = interpolateValues(f, low, FrameLanes(_mm_movehl_ps(low, low)), high,
-                                  FrameLanes(_mm_movehl_ps(high, high)), mode);
+        value = interpolateValuesIn<Mode>(f, low, FrameLanes(_mm_movehl_ps(low, low)), high,
+                                          FrameLanes(_mm_movehl_ps(high, high)));
     }
 #endif
     else
     {
         const FrameLanes before = i >= 1 ? frameAt(memory, index - 1) : FrameLanes{};
-        value = interpolateValues(f, before, frameAt(memory, index), frameAt(memory, index + 1),
-                                  frameAt(memory, index + 2), mode);
+        value = interpolateValuesIn<Mode>(f, before, frameAt(memory, index), frameAt(memory, index + 1),
+                                          frameAt(memory, index + 2));
     }
     // A one-channel sample has the same frames on both sides, hence the same value.
     left = value[0];
     right = value[1];
+}
+
+template <typename Sample>
+inline void interpolatedFrameAt(const FrameMemory<Sample>& memory, double framePosition, std::int32_t mode,
+                                float& left, float& right)
+{
+    withInterpolationMode(mode, [&](auto constantMode)
+                          { interpolatedFrameAt<constantMode()>(memory, framePosition, left, right); });
 }
 
 // True when the four frames around the position lie inside the memory and between two frames: the
@@ -135,9 +160,9 @@ inline bool windowInside(std::int64_t i, float f, std::uint64_t lastFrame)
 // The frames of a run of positions (finite, >= 0), each as interpolatedFrameAt gives it. Two stereo
 // frames, or four frames of one channel, share the vector operations where their windows lie inside
 // the memory; each lane goes through the operations of the single frame, so the values are the same.
-template <typename Sample>
-void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition, int count, std::int32_t mode,
-                 float* left, float* right)
+template <std::int32_t Mode, typename Sample>
+void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition, int count, float* left,
+                 float* right)
 {
     int k = 0;
 #if defined(__SSE2__)
@@ -151,8 +176,8 @@ void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition,
             const auto f1 = static_cast<float>(framePosition[k + 1] - static_cast<double>(i1));
             if (!windowInside(i0, f0, memory.lastFrame) || !windowInside(i1, f1, memory.lastFrame))
             {
-                interpolatedFrameAt(memory, framePosition[k], mode, left[k], right[k]);
-                interpolatedFrameAt(memory, framePosition[k + 1], mode, left[k + 1], right[k + 1]);
+                interpolatedFrameAt<Mode>(memory, framePosition[k], left[k], right[k]);
+                interpolatedFrameAt<Mode>(memory, framePosition[k + 1], left[k + 1], right[k + 1]);
                 continue;
             }
             const __m128 low0 = fourValuesAt(memory.values + (i0 - 1) * 2);
@@ -160,10 +185,10 @@ void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition,
             const __m128 low1 = fourValuesAt(memory.values + (i1 - 1) * 2);
             const __m128 high1 = fourValuesAt(memory.values + (i1 + 1) * 2);
             constexpr int upperPairs = _MM_SHUFFLE(3, 2, 3, 2);
-            const FrameLanes value = interpolateValues(
+            const FrameLanes value = interpolateValuesIn<Mode>(
                 FrameLanes{f0, f0, f1, f1}, FrameLanes(_mm_movelh_ps(low0, low1)),
                 FrameLanes(_mm_shuffle_ps(low0, low1, upperPairs)), FrameLanes(_mm_movelh_ps(high0, high1)),
-                FrameLanes(_mm_shuffle_ps(high0, high1, upperPairs)), mode);
+                FrameLanes(_mm_shuffle_ps(high0, high1, upperPairs)));
             left[k] = value[0];
             right[k] = value[1];
             left[k + 1] = value[2];
@@ -186,7 +211,7 @@ void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition,
             if (!inside)
             {
                 for (int j = 0; j < 4; ++j)
-                    interpolatedFrameAt(memory, framePosition[k + j], mode, left[k + j], right[k + j]);
+                    interpolatedFrameAt<Mode>(memory, framePosition[k + j], left[k + j], right[k + j]);
                 continue;
             }
             // Each frame's window of four values, turned so that each vector holds one place of the
@@ -197,15 +222,23 @@ void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition,
             __m128 window3 = fourValuesAt(memory.values + (i[3] - 1));
             _MM_TRANSPOSE4_PS(window0, window1, window2, window3);
             const FrameLanes value =
-                interpolateValues(FrameLanes{f[0], f[1], f[2], f[3]}, FrameLanes(window0),
-                                  FrameLanes(window1), FrameLanes(window2), FrameLanes(window3), mode);
+                interpolateValuesIn<Mode>(FrameLanes{f[0], f[1], f[2], f[3]}, FrameLanes(window0),
+                                          FrameLanes(window1), FrameLanes(window2), FrameLanes(window3));
             for (int j = 0; j < 4; ++j)
                 left[k + j] = right[k + j] = value[j];
         }
     }
 #endif
     for (; k < count; ++k)
-        interpolatedFrameAt(memory, framePosition[k], mode, left[k], right[k]);
+        interpolatedFrameAt<Mode>(memory, framePosition[k], left[k], right[k]);
+}
+
+template <typename Sample>
+void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition, int count, std::int32_t mode,
+                 float* left, float* right)
+{
+    withInterpolationMode(mode, [&](auto constantMode)
+                          { framesOfRun<constantMode()>(memory, framePosition, count, left, right); });
 }
 
 // The zone's sample memory (the whole sample, or a streaming zone's head), passed to `read` as a
@@ -482,8 +515,7 @@ inline void MVoice::framePositionsOfRun(RunSteps& run, double startPosition)
     if (run.steps < 1)
         return;
     run.framePosition[0] = voice_steps::framePositionAt(startPosition);
-    for (int k = 1; k < run.steps; ++k)
-        run.framePosition[k] = voice_steps::framePositionAt(run.position[k - 1]);
+    voice_steps::framePositionsAt(run.position, run.steps - 1, run.framePosition + 1);
 }
 
 inline void MVoice::takeRunState(const RunSteps& run)
