@@ -317,20 +317,30 @@ std::int32_t MDSVoice::stepStreamRun(RunSteps& run, double* streamFrame, double&
     const std::int32_t length = streamBufferLength;
     const double runStart = streamPosition;
     const double lastInHalf = lastPositionInCurrentHalf();
+    // In the head or in the current half's block: a position nextStreamPosition keeps as it is.
+    const auto staysInHalf = [&](double at)
+    { return at < length ? at >= 0.0 : at >= runStart && at <= lastInHalf; };
     double at = streamPosition;
     for (int k = 0; k < run.steps; ++k)
     {
         streamFrame[k] = at;
-        at = nextStreamPosition(at, k == 0 ? rate : run.rate[k - 1]);
-        streamAfter = at;
-        if (at < length || (at >= runStart && at <= lastInHalf))
+        const double stepRate = k == 0 ? rate : run.rate[k - 1];
+        if (const double next = at + stepRate; staysInHalf(next))
+        {
+            at = next;
+            continue;
+        }
+        at = nextStreamPosition(at, stepRate);
+        if (staysInHalf(at))
             continue;
         if (const std::int32_t half = halfAt(at); half != currentHalf)
         {
             run.cutAfter(k);
+            streamAfter = at;
             return half;
         }
     }
+    streamAfter = at;
     return currentHalf;
 }
 
