@@ -374,23 +374,27 @@ void MDSVoice::streamFramesOfRun(const double* at, int count, float* left, float
         else if (const float* floats = floatHalves[half].get(); floats != nullptr)
             read(FrameMemory<float>{floats, stride, lastFrame});
     };
-    std::int64_t blockStart = -static_cast<std::int64_t>(length); // of the last position's block
+    // The position in its block has the same index and fraction as the stream position (the block's
+    // start is a whole frame, so the difference is exact). Read straight from memory: a position whose
+    // window of four frames lies inside the block.
+    const auto windowInside = [length](double inBlock) { return inBlock >= 1.0 && inBlock < length - 2.0; };
+    double blockStart = -static_cast<double>(length); // of the last position's block
     int k = 0;
     while (k < count)
     {
         int end = k;
         for (; end < count && atRest; ++end)
         {
-            // The position in its block: the same index and fraction as the stream position's (the
-            // block's start is a whole frame, so the difference is exact).
-            const auto whole = static_cast<std::int64_t>(at[end]);
-            const auto f = static_cast<float>(at[end] - static_cast<double>(whole));
-            if (whole - blockStart >= length || whole < blockStart)
-                blockStart = whole - whole % length;
-            const std::int64_t i = whole - blockStart;
-            if (f != 0.0f && (i < 1 || i + 2 > length - 1))
-                break; // the window reaches the frame before the block or the next half
-            inHalf[end] = at[end] - static_cast<double>(blockStart);
+            double inBlock = at[end] - blockStart;
+            if (!windowInside(inBlock))
+            {
+                const auto whole = static_cast<std::int64_t>(at[end]);
+                blockStart = static_cast<double>(whole - whole % length);
+                inBlock = at[end] - blockStart;
+                if (!windowInside(inBlock))
+                    break; // the window reaches the frame before the block or the next half
+            }
+            inHalf[end] = inBlock;
         }
         if (end > k)
         {
