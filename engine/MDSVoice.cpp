@@ -377,7 +377,7 @@ void MDSVoice::streamFramesOfRun(const double* at, int count, float* left, float
     // The position in its block has the same index and fraction as the stream position (the block's
     // start is a whole frame, so the difference is exact). Read straight from memory: a position whose
     // window of four frames lies inside the block.
-    const auto windowInside = [length](double inBlock) { return inBlock >= 1.0 && inBlock < length - 2.0; };
+    const auto windowInBlock = [length](double inBlock) { return inBlock >= 1.0 && inBlock < length - 2.0; };
     double blockStart = -static_cast<double>(length); // of the last position's block
     int k = 0;
     while (k < count)
@@ -386,12 +386,12 @@ void MDSVoice::streamFramesOfRun(const double* at, int count, float* left, float
         for (; end < count && atRest; ++end)
         {
             double inBlock = at[end] - blockStart;
-            if (!windowInside(inBlock))
+            if (!windowInBlock(inBlock))
             {
                 const auto whole = static_cast<std::int64_t>(at[end]);
                 blockStart = static_cast<double>(whole - whole % length);
                 inBlock = at[end] - blockStart;
-                if (!windowInside(inBlock))
+                if (!windowInBlock(inBlock))
                     break; // the window reaches the frame before the block or the next half
             }
             inHalf[end] = inBlock;

@@ -130,7 +130,8 @@ private:
     double framePositionNow() const;
 
 protected:
-    // The steps of one sample's state, defined inline in engine/MVoiceSteps.h for the voices' runs.
+    // The steps of one sample's state, for the sample-by-sample render; these and the run's passes
+    // below are defined inline in engine/MVoiceSteps.h.
     void updatePitchRate(const MVoicePitchContext& pitch);
     void stepEnvelope();
     // Gains ramped toward the zone's volume and pan.

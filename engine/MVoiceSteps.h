@@ -1,8 +1,8 @@
 #pragma once
 
-// The voice's per-sample state steps and its inline frame reads, shared by the sources of the voice
-// classes (MVoice.cpp and MDSVoice.cpp) so that their runs of samples inline them. Not for other
-// callers: the public entry points are MVoice's and MDSVoice's.
+// The voice's state steps (one sample's, and a run's chain by chain) and its inline frame reads,
+// shared by the sources of the voice classes (MVoice.cpp and MDSVoice.cpp) so that both inline them.
+// Not for other callers: the public entry points are MVoice's and MDSVoice's.
 
 #include "engine/EngineMaths.h"
 #include "engine/MInstrument.h"
@@ -335,7 +335,7 @@ template <typename Read> bool withZoneMemory(const MZone& zone, Read&& read)
 }
 
 [[gnu::always_inline]] inline MVoice::PositionStep MVoice::stepPosition(double from, double rate,
-                                                                       const PlayBounds& bounds)
+                                                                        const PlayBounds& bounds)
 {
     double next = from + rate;
     // A position that is not a number, or beyond what a double steps frame by frame (a damaged tuning,
@@ -546,4 +546,3 @@ inline void MVoice::applyRunGains(const RunSteps& run, float* left, float* right
         right[k] = static_cast<float>(r * run.gainRight[k]);
     }
 }
-
