@@ -27,7 +27,8 @@ void fillPitchAndGainTables();
 // channels or frames at once, each lane through exactly the operations of the float form); `Fraction`
 // is float or a vector of the same lanes. interpolateValuesIn takes the mode as a constant.
 template <std::int32_t Mode, typename Value, typename Fraction>
-inline Value interpolateValuesIn(Fraction x, Value yMinus1, Value y0, Value y1, Value y2)
+[[gnu::always_inline]] inline Value interpolateValuesIn(Fraction x, Value yMinus1, Value y0, Value y1,
+                                                        Value y2)
 {
     if constexpr (Mode == 0) // linear
     {

@@ -7,6 +7,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MZone.h"
+#include "engine/VoiceFrameReadsWide.h"
 #include "platform/EngineClock.h"
 #include "platform/RandomGenerator.h"
 #include "tests/support/TempFolder.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -370,11 +372,24 @@ double fixedClock()
     return 5000.0;
 }
 
-TEST(RenderPathEquivalence, FastPathsRenderTheSameBitsAsThePlainPath)
+// The fast path reads frames four lanes at a time, or eight where the processor has AVX2: each way is
+// compared with the plain path.
+class RenderPathEquivalence : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { wideReadsInUse = voice_steps::useWideFrameReads(GetParam()); }
+    void TearDown() override { voice_steps::useWideFrameReads(true); }
+
+    bool wideReadsInUse = false;
+};
+
+TEST_P(RenderPathEquivalence, FastPathsRenderTheSameBitsAsThePlainPath)
 {
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
     platform::setEngineClockForTesting(&fixedClock);
     test_support::TempFolder folder{"render-paths"};
+    if (GetParam() && !wideReadsInUse)
+        std::cout << "[ NOTE     ] this processor has no AVX2: the fast path reads four lanes at a time\n";
     int soundingScenarios = 0;
     std::uint32_t seed = 1;
     for (const VoiceKind& kind : voiceKinds)
@@ -417,5 +432,9 @@ TEST(RenderPathEquivalence, FastPathsRenderTheSameBitsAsThePlainPath)
     // The random scenarios are only worth comparing when most of them play.
     EXPECT_GT(soundingScenarios, scenariosPerKind * static_cast<int>(std::size(voiceKinds)) * 3 / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameReads, RenderPathEquivalence, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info)
+                         { return info.param ? "EightLanesWhereAvailable" : "FourLanes"; });
 
 } // namespace
