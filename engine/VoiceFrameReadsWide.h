@@ -29,7 +29,7 @@ bool useWideFrameReads(bool wide);
 #if SAMPLER_WIDE_FRAME_READS
 using WideFrameLanes = float __attribute__((vector_size(32)));
 
-// Eight consecutive values: the window of four stereo frames, or two windows of four mono frames.
+// Eight consecutive values: the window of four frames of a stereo sample.
 [[gnu::target("avx2")]] inline __m256 eightValuesAt(const std::int16_t* values)
 {
     const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
