@@ -295,13 +295,10 @@ int MDSVoice::renderRun(float* left, float* right, int count, const MVoiceRunPit
     // As MVoice::renderRun, with the stream position as one more chain. The half is entered after the
     // frames are read, as the sample by sample render enters it after its sample's frame.
     RunSteps run(count);
-    stepEnvelopeRun(run);
-    stepPitchRun(run, pitch);
-    stepPositionRun(run, playBounds());
+    stepRunState(run, pitch);
     double streamFrame[maxRunLength];
     double streamAfter = streamPosition;
     const std::int32_t nextHalf = stepStreamRun(run, streamFrame, streamAfter);
-    stepGainsRun(run);
     const int rendered = run.rendered();
     streamFramesOfRun(streamFrame, rendered, left, right);
     applyRunGains(run, left, right, rendered);

@@ -172,10 +172,7 @@ int MVoice::renderRun(float* left, float* right, int count, const MVoiceRunPitch
     // The voice's state never depends on its sound: first the state of every sample of the run, then
     // the frames, which no longer wait for one another.
     RunSteps run(count);
-    stepEnvelopeRun(run);
-    stepPitchRun(run, pitch);
-    stepPositionRun(run, playBounds());
-    stepGainsRun(run);
+    stepRunState(run, pitch);
     framePositionsOfRun(run, position);
     const int rendered = run.rendered();
     const std::int32_t mode = interpolationMode;

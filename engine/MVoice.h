@@ -164,7 +164,10 @@ protected:
     // Each step's values are kept; once the run's length is known (a chain may end the voice, a
     // streaming voice's half may change), the voice takes the state of the run's last step.
     struct RunSteps;
-    // Each pass reads the voice's state as it was when the run began and may shorten the run.
+    // The passes of every voice: envelope, pitch, position and gains.
+    void stepRunState(RunSteps& run, const MVoiceRunPitch& pitch) const;
+    // Each pass reads the voice's state as it was when the run began and may shorten the run (a pass
+    // that went further than the run's final length leaves values past it that are never read).
     void stepEnvelopeRun(RunSteps& run) const;
     void stepPitchRun(RunSteps& run, const MVoiceRunPitch& pitch) const;
     void stepPositionRun(RunSteps& run, const PlayBounds& bounds) const;

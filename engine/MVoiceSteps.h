@@ -226,6 +226,14 @@ struct MVoice::RunSteps
     int rendered() const { return ends() ? steps - 1 : steps; }
 };
 
+inline void MVoice::stepRunState(RunSteps& run, const MVoiceRunPitch& pitch) const
+{
+    stepEnvelopeRun(run);
+    stepPitchRun(run, pitch);
+    stepPositionRun(run, playBounds());
+    stepGainsRun(run);
+}
+
 inline void MVoice::stepEnvelopeRun(RunSteps& run) const
 {
     using namespace voice_steps;
