@@ -5,9 +5,6 @@ target_compile_options(sampler_build_flags INTERFACE
     -ffp-contract=off
     -fno-fast-math
     -Wall -Wextra
-    # Eight-lane vectors reach inline functions only, so GCC's note that their calling convention
-    # changed in version 4.6 concerns no call of ours.
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>
     $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>)
 
 if(SAMPLER_SANITIZE)

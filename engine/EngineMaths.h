@@ -25,14 +25,17 @@ void fillPitchAndGainTables();
 // other mode gives 0. Mode 2 does not pass through y0 at x = 0, so a caller at a whole frame position
 // reads the frame itself instead of interpolating. `Value` is float or a vector of floats (several
 // channels or frames at once, each lane through exactly the operations of the float form); `Fraction`
-// is float or a vector of the same lanes. interpolateValuesIn takes the mode as a constant.
+// is float or a vector of the same lanes. interpolateValuesIn takes the mode as a constant;
+// interpolateValuesInto is the same with its vectors by reference, for code compiled for wider vectors
+// than its callee, whose vectors must not cross a call by value.
 template <std::int32_t Mode, typename Value, typename Fraction>
-[[gnu::always_inline]] inline Value interpolateValuesIn(Fraction x, Value yMinus1, Value y0, Value y1,
-                                                        Value y2)
+[[gnu::always_inline]] inline void interpolateValuesInto(Value& result, const Fraction& x,
+                                                         const Value& yMinus1, const Value& y0,
+                                                         const Value& y1, const Value& y2)
 {
     if constexpr (Mode == 0) // linear
     {
-        return (y1 - y0) * x + y0;
+        result = (y1 - y0) * x + y0;
     }
     else if constexpr (Mode == 1) // Catmull-Rom
     {
@@ -40,7 +43,7 @@ template <std::int32_t Mode, typename Value, typename Fraction>
         const Value c1 = (y1 - yMinus1) / 2.0f;
         const Value c2 = yMinus1 - 2.5f * y0 + 2.0f * y1 - y2 / 2.0f;
         const Value c3 = 1.5f * (y0 - y1) + (y2 - yMinus1) / 2.0f;
-        return ((c3 * x + c2) * x + c1) * x + c0;
+        result = ((c3 * x + c2) * x + c1) * x + c0;
     }
     else if constexpr (Mode == 2) // optimal, in the form centred between y0 and y1
     {
@@ -53,12 +56,21 @@ template <std::int32_t Mode, typename Value, typename Fraction>
         const Value c1 = 0.48068026f * odd1 + 0.17577925f * odd2;
         const Value c2 = -0.246185f * even1 + 0.24614027f * even2;
         const Value c3 = -0.36030924f * odd1 + 0.10174986f * odd2;
-        return ((c3 * z + c2) * z + c1) * z + c0;
+        result = ((c3 * z + c2) * z + c1) * z + c0;
     }
     else
     {
-        return Value{};
+        result = Value{};
     }
+}
+
+template <std::int32_t Mode, typename Value, typename Fraction>
+[[gnu::always_inline]] inline Value interpolateValuesIn(Fraction x, Value yMinus1, Value y0, Value y1,
+                                                        Value y2)
+{
+    Value result;
+    interpolateValuesInto<Mode>(result, x, yMinus1, y0, y1, y2);
+    return result;
 }
 
 // Any thread: `body` called with the interpolation mode as a compile-time constant (-1 for a mode

@@ -41,11 +41,6 @@ using WideFrameLanes = float __attribute__((vector_size(32)));
     return _mm256_loadu_ps(values);
 }
 
-[[gnu::target("avx2")]] inline WideFrameLanes lanesOf(__m128 low, __m128 high)
-{
-    return WideFrameLanes(_mm256_set_m128(high, low));
-}
-
 // The whole and fractional parts of `count` positions, and whether every window of four frames lies
 // inside the memory, as framesOfRun reads them.
 template <int count>
@@ -91,12 +86,13 @@ template <std::int32_t Mode, typename Sample>
             const __m256d odd23 = _mm256_unpackhi_pd(window2, window3);
             constexpr int lowHalves = 0x20;
             constexpr int highHalves = 0x31;
-            const WideFrameLanes value = interpolateValuesIn<Mode>(
-                WideFrameLanes{f[0], f[0], f[1], f[1], f[2], f[2], f[3], f[3]},
-                WideFrameLanes(_mm256_castpd_ps(_mm256_permute2f128_pd(even01, even23, lowHalves))),
-                WideFrameLanes(_mm256_castpd_ps(_mm256_permute2f128_pd(odd01, odd23, lowHalves))),
-                WideFrameLanes(_mm256_castpd_ps(_mm256_permute2f128_pd(even01, even23, highHalves))),
-                WideFrameLanes(_mm256_castpd_ps(_mm256_permute2f128_pd(odd01, odd23, highHalves))));
+            const WideFrameLanes fraction{f[0], f[0], f[1], f[1], f[2], f[2], f[3], f[3]};
+            const WideFrameLanes before(_mm256_castpd_ps(_mm256_permute2f128_pd(even01, even23, lowHalves)));
+            const WideFrameLanes first(_mm256_castpd_ps(_mm256_permute2f128_pd(odd01, odd23, lowHalves)));
+            const WideFrameLanes second(_mm256_castpd_ps(_mm256_permute2f128_pd(even01, even23, highHalves)));
+            const WideFrameLanes after(_mm256_castpd_ps(_mm256_permute2f128_pd(odd01, odd23, highHalves)));
+            WideFrameLanes value;
+            interpolateValuesInto<Mode>(value, fraction, before, first, second, after);
             // Left and right values apart, in frame order.
             const __m256i frameOrder = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
             const __m256 apart = _mm256_permutevar8x32_ps(__m256(value), frameOrder);
@@ -120,9 +116,13 @@ template <std::int32_t Mode, typename Sample>
                 window[j] = fourValuesAt(memory.values + (i[j] - 1));
             _MM_TRANSPOSE4_PS(window[0], window[1], window[2], window[3]);
             _MM_TRANSPOSE4_PS(window[4], window[5], window[6], window[7]);
-            const WideFrameLanes value = interpolateValuesIn<Mode>(
-                WideFrameLanes{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]}, lanesOf(window[0], window[4]),
-                lanesOf(window[1], window[5]), lanesOf(window[2], window[6]), lanesOf(window[3], window[7]));
+            const WideFrameLanes fraction{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
+            const WideFrameLanes before(_mm256_set_m128(window[4], window[0]));
+            const WideFrameLanes first(_mm256_set_m128(window[5], window[1]));
+            const WideFrameLanes second(_mm256_set_m128(window[6], window[2]));
+            const WideFrameLanes after(_mm256_set_m128(window[7], window[3]));
+            WideFrameLanes value;
+            interpolateValuesInto<Mode>(value, fraction, before, first, second, after);
             _mm256_storeu_ps(left + k, __m256(value));
             _mm256_storeu_ps(right + k, __m256(value));
         }
