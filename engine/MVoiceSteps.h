@@ -1,8 +1,9 @@
 #pragma once
 
-// The voice's state steps (one sample's, and a run's chain by chain) and its inline frame reads,
-// shared by the sources of the voice classes (MVoice.cpp and MDSVoice.cpp) so that both inline them.
-// Not for other callers: the public entry points are MVoice's and MDSVoice's.
+// The voice's state steps (one sample's, and a run's chain by chain) and the choice of its frame reads
+// (engine/VoiceFrameReads.h, engine/VoiceFrameReadsWide.h), shared by the sources of the voice classes
+// (MVoice.cpp and MDSVoice.cpp) so that both inline them. Not for other callers: the public entry
+// points are MVoice's and MDSVoice's.
 
 #include "engine/EngineMaths.h"
 #include "engine/MInstrument.h"
