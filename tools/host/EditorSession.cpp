@@ -8,16 +8,21 @@ namespace
 {
 // Two captures this far apart that are equal make a settled picture.
 constexpr double settleIntervalSeconds = 0.2;
+
+// The open editor's share of the thread between two turns of the message loop.
+std::function<void()> editorIdle(HostedPlugin& plugin, HostScreen& screen)
+{
+    return [&plugin, &screen]
+    {
+        plugin.idleEditor();
+        screen.discardEvents();
+    };
+}
 } // namespace
 
 void runMessageLoop(HostedPlugin& plugin, HostScreen& screen, double seconds)
 {
-    runMessageLoopFor(seconds * 1000.0,
-                      [&]
-                      {
-                          plugin.idleEditor();
-                          screen.discardEvents();
-                      });
+    runMessageLoopFor(seconds * 1000.0, editorIdle(plugin, screen));
 }
 
 bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double seconds, int expectedWidth,
@@ -51,6 +56,28 @@ bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double secon
     }
     picture = std::move(previous);
     return true;
+}
+
+bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
+                       std::string& error)
+{
+    if (!plugin.openEditor(screen, error))
+        return false;
+    HostScreen::WindowId window = 0;
+    const bool shown = runMessageLoopUntil([&] { return (window = screen.findWindowTitled(title)) != 0; },
+                                           seconds * 1000.0, editorIdle(plugin, screen));
+    if (shown)
+        screen.askToClose(window);
+    const bool gone = shown && runMessageLoopUntil([&] { return screen.findWindowTitled(title) == 0; },
+                                                   seconds * 1000.0, editorIdle(plugin, screen));
+    plugin.closeEditor();
+    runMessageLoop(plugin, screen, 0.0);
+    const auto within = " within " + std::to_string(seconds) + " seconds";
+    if (!shown)
+        error = "no window titled \"" + title + "\" showed" + within;
+    else if (!gone)
+        error = "the window titled \"" + title + "\" did not close" + within;
+    return gone;
 }
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error)

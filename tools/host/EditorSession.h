@@ -28,6 +28,12 @@ void runMessageLoop(HostedPlugin& plugin, HostScreen& screen, double seconds);
 bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double seconds, int expectedWidth,
                           int expectedHeight, EditorPicture& picture, std::string& error);
 
+// Opens the editor and runs the message loop until a window titled `title` is on the screen, closes
+// that window as a user would and runs the loop until it has gone, then closes the editor. False, with
+// `error` filled, when the window does not show, or does not go, within `seconds` each.
+bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
+                       std::string& error);
+
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error);
 
 // Opens and closes the editor `cycles` times, each time shown for `seconds` of the message loop.

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr int pickSettleTimeoutMilliseconds = 30000;
+constexpr int settleTimeoutMilliseconds = 30000;
 // Enough 60 Hz ticks of JUCE's hosting timer for a report it hands back to reach the plug-in.
 constexpr int pickEchoWindowMilliseconds = 100;
 // How long each of the editor cycles shows the editor.
@@ -78,6 +78,20 @@ std::string instrumentNamedBy(const std::vector<unsigned char>& state, bool& loa
     return std::string(state.begin(), zero);
 }
 
+// Runs the message loop until the plug-in's state shows no load under way; false after the time-out.
+// `instrument` gets the instrument the state names.
+bool awaitNoLoadUnderWay(HostedPlugin& plugin, std::string& instrument)
+{
+    return runMessageLoopUntil(
+        [&]
+        {
+            bool loading = true;
+            instrument = instrumentNamedBy(plugin.saveState(), loading);
+            return !loading;
+        },
+        settleTimeoutMilliseconds);
+}
+
 std::string joined(const std::vector<int>& values)
 {
     std::string text;
@@ -99,16 +113,10 @@ int runProgramPicks(const HostOptions& options, PluginLibrary& library)
             return fail("cannot pick program " + std::to_string(options.pickProgram));
 
         std::string instrument;
-        const auto settled = [&]
-        {
-            bool loading = true;
-            instrument = instrumentNamedBy(instance->saveState(), loading);
-            return !loading;
-        };
-        if (!runMessageLoopUntil(settled, pickSettleTimeoutMilliseconds))
+        if (!awaitNoLoadUnderWay(*instance, instrument))
             return fail("the plug-in did not settle after the pick");
         runMessageLoopFor(pickEchoWindowMilliseconds);
-        if (!runMessageLoopUntil(settled, pickSettleTimeoutMilliseconds))
+        if (!awaitNoLoadUnderWay(*instance, instrument))
             return fail("the plug-in did not settle after the pick");
 
         const auto label = std::to_string(repeat);
@@ -240,6 +248,14 @@ int runHost(const HostOptions& options, HostScreen* screen)
     if (const int status = runStateAndParameterSteps(options, *plugin); status != 0)
         return status;
 
+    if (options.awaitLoad)
+    {
+        std::string instrument;
+        if (!awaitNoLoadUnderWay(*plugin, instrument))
+            return fail("the plug-in's instrument did not finish loading");
+        std::cout << "loaded: " << instrument << "\n";
+    }
+
     if (options.hostCallsTimeoutSeconds.has_value())
     {
         // A host sets the instance up before it takes the plug-in's reports.
@@ -254,6 +270,13 @@ int runHost(const HostOptions& options, HostScreen* screen)
     if (!options.editorPicturePath.empty())
         if (const int status = saveEditorPictureStep(options, *plugin, *screen); status != 0)
             return status;
+
+    if (!options.editorWindowTitle.empty())
+    {
+        if (!awaitEditorWindow(*plugin, *screen, options.editorWindowTitle, options.editorSeconds, error))
+            return fail(error);
+        std::cout << "editor-window: " << options.editorWindowTitle << "\n";
+    }
 
     if (!options.renderPath.empty())
     {

@@ -60,6 +60,9 @@ std::string hostUsage(const char* programName)
          << "                       two blocks so that the plug-in takes the values\n"
          << "  --describe-parameters print each parameter's ID, label, value and groups\n"
          << "  --save-state FILE    write the plug-in's state chunk to FILE (after the steps above)\n"
+         << "  --await-load         after the steps above, run the message loop until the plug-in's state\n"
+         << "                       shows no instrument load under way (at most 30 s) and print the\n"
+         << "                       instrument it names\n"
          << "  --await-host-calls S prepare the plug-in, then wait up to S seconds until it has asked the host\n"
          << "                       to update its display and its I/O (VST2; it does both once an instrument\n"
          << "                       has loaded and the host has set it up), then print how often it asked\n"
@@ -73,7 +76,13 @@ std::string hostUsage(const char* programName)
          << "  --editor-cycles N    open and close the editor N times, each shown for a tenth of a second;\n"
          << "                       with --render, while the rendering runs at real-time pace on its own\n"
          << "                       thread\n"
-         << "  --editor-seconds S   how long the pictured editor may take to settle (default 10)\n"
+         << "  --editor-window TITLE\n"
+         << "                       open the plug-in's editor, run the message loop until a window with\n"
+         << "                       exactly this title is on the screen (an alert of the plug-in, at most\n"
+         << "                       --editor-seconds), close that window as a user would and wait until it\n"
+         << "                       has gone (as long again at most), close the editor\n"
+         << "  --editor-seconds S   how long the pictured editor may take to settle, or the window to\n"
+         << "                       show (default 10)\n"
          << "  --help               show this text\n"
          << "\n"
          << "The report is printed as 'key: value' lines. Exit status 0 on success, 1 when the plug-in\n"
@@ -128,6 +137,10 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
         {
             options.offline = true;
         }
+        else if (argument == "--await-load")
+        {
+            options.awaitLoad = true;
+        }
         else if (argument == "--describe-parameters")
         {
             options.describeParameters = anyAction = true;
@@ -138,6 +151,14 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
             if (text == nullptr)
                 return missing();
             options.editorPicturePath = text;
+            anyAction = true;
+        }
+        else if (argument == "--editor-window")
+        {
+            const char* text = value();
+            if (text == nullptr)
+                return missing();
+            options.editorWindowTitle = text;
             anyAction = true;
         }
         else if (argument == "--editor-size")

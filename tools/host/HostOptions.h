@@ -33,6 +33,7 @@ struct HostOptions
     std::string saveStatePath;
     std::string restoreStatePath;
     double waitSeconds = 0.0; // after creation and any restore, before the steps that follow
+    bool awaitLoad = false;   // after the state and parameter steps: no load under way any more
     std::optional<double> hostCallsTimeoutSeconds; // after the state and parameter steps
     int pickProgram = -1; // picked on fresh instances while their first instrument loads
     int pickRepeats = 1;
@@ -41,8 +42,12 @@ struct HostOptions
     double editorSeconds = 10.0; // how long the pictured editor may take to settle
     int editorWidth = 0;         // the size the pictured editor must reach; 0: any
     int editorHeight = 0;
+    std::string editorWindowTitle; // a window the open editor must bring on screen
 
-    bool usesEditor() const { return !editorPicturePath.empty() || editorCycles > 0; }
+    bool usesEditor() const
+    {
+        return !editorPicturePath.empty() || editorCycles > 0 || !editorWindowTitle.empty();
+    }
 };
 
 // Parses the command line. Returns no options and fills `message` when the line is wrong or help was

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace
 {
 constexpr wchar_t windowClassName[] = L"sampler_host editor";
@@ -130,4 +132,36 @@ bool HostScreen::capture(WindowId window, int& width, int& height, std::vector<s
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = 0xFF000000u | (copy.pixels()[i] & 0x00FFFFFFu);
     return true;
+}
+
+HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
+{
+    struct Search
+    {
+        std::wstring title;
+        HWND found = nullptr;
+    } search;
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, title.data(), static_cast<int>(title.size()), nullptr, 0);
+    search.title.resize(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_UTF8, 0, title.data(), static_cast<int>(title.size()), search.title.data(),
+                        length);
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL
+        {
+            auto& s = *reinterpret_cast<Search*>(context);
+            std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+            text.resize(
+                static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+            if (IsWindowVisible(window) && text == s.title)
+                s.found = window;
+            return s.found == nullptr ? TRUE : FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return reinterpret_cast<WindowId>(search.found);
+}
+
+void HostScreen::askToClose(WindowId window)
+{
+    PostMessageW(asWindow(window), WM_CLOSE, 0, 0);
 }

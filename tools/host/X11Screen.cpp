@@ -4,6 +4,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <string>
+
 namespace
 {
 // The atoms JUCE 7.0.5 asks for with only_if_exists set.
@@ -15,6 +17,86 @@ constexpr const char* windowManagerAtoms[] = {
 Display* asDisplay(void* display)
 {
     return static_cast<Display*>(display);
+}
+
+// How deep the window tree is searched for a titled window: a window manager's frames put top-level
+// windows a level or two below the root.
+constexpr int titleSearchDepth = 4;
+
+int ignoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// While it lives, X errors are ignored instead of ending the process (Xlib's default). The host's
+// requests about windows of the plug-in may name a window that has just gone.
+class IgnoredErrors
+{
+public:
+    explicit IgnoredErrors(Display* connection) : display(connection), previous(XSetErrorHandler(ignoreError))
+    {
+    }
+    ~IgnoredErrors()
+    {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+
+    IgnoredErrors(const IgnoredErrors&) = delete;
+    IgnoredErrors& operator=(const IgnoredErrors&) = delete;
+
+private:
+    Display* display;
+    XErrorHandler previous;
+};
+
+bool hasTitle(Display* display, Window window, const std::string& title)
+{
+    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8String, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        found =
+            type == utf8String && format == 8 && std::string(reinterpret_cast<char*>(data), count) == title;
+        XFree(data);
+    }
+    XTextProperty name{};
+    if (!found && XGetWMName(display, window, &name) != 0 && name.value != nullptr)
+    {
+        found = name.format == 8 && std::string(reinterpret_cast<char*>(name.value), name.nitems) == title;
+        XFree(name.value);
+    }
+    return found;
+}
+
+// The first viewable window with the title at or below `window`; 0 when there is none.
+Window findViewableTitled(Display* display, Window window, const std::string& title, int depth)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return 0;
+    if (hasTitle(display, window, title))
+        return window;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (depth == 0 || XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = findViewableTitled(display, children[i], title, depth - 1);
+    if (children != nullptr)
+        XFree(children);
+    return found;
 }
 
 // The colour channel a visual mask selects, scaled to 8 bits.
@@ -123,4 +205,25 @@ bool HostScreen::capture(WindowId window, int& width, int& height, std::vector<s
         }
     XDestroyImage(image);
     return true;
+}
+
+HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
+{
+    Display* d = asDisplay(display);
+    const IgnoredErrors ignored(d);
+    return findViewableTitled(d, DefaultRootWindow(d), title, titleSearchDepth);
+}
+
+void HostScreen::askToClose(WindowId window)
+{
+    Display* d = asDisplay(display);
+    const IgnoredErrors ignored(d);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
 }
