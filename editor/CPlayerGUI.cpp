@@ -13,6 +13,8 @@
 #include "engine/RelaxedAccess.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -96,11 +98,48 @@ private:
     std::int64_t pixelBudget = maxPixelsPerBuild;
 };
 
+// The alerts of the view's builds, shown on the message thread once the view is on screen.
+//
+// A build can run inside a call from the host while another thread, the host's, holds the message
+// manager's lock: the VST3 editor is created that way on Linux. The framework's alert window, asked
+// for off the message thread, waits for the message thread, which waits for the lock: the host would
+// hang for good. And a VST2 host asks for the editor's size before it opens it, with the editor made
+// for that; opening then closes whatever modal window is up. So the alert waits for the view to be
+// shown, and the view's timer, on the message thread and outside any such call, shows it.
+class CPlayerGUI::PendingAlerts final : private juce::Timer
+{
+public:
+    explicit PendingAlerts(const juce::Component& shownView) : view(shownView) {}
+    ~PendingAlerts() override { stopTimer(); }
+
+    // On the message thread, or with the message manager locked.
+    void add(const juce::String& title, const juce::String& message)
+    {
+        alerts.emplace_back(title, message);
+        startTimer(pollMilliseconds);
+    }
+
+private:
+    static constexpr int pollMilliseconds = 50;
+
+    void timerCallback() override
+    {
+        if (!view.isShowing())
+            return;
+        stopTimer();
+        for (const auto& [title, message] : std::exchange(alerts, {}))
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message);
+    }
+
+    const juce::Component& view;
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+};
+
 CPlayerGUI::CPlayerGUI(MInstrument* engine, CTQRGUI* owner, EngineStructureGuard guard)
-    : alertHandler(
-          [](const juce::String& title, const juce::String& message)
-          { juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message); }),
-      instrument(engine), editor(owner), holdEngineStructure(std::move(guard))
+    : alertHandler([this](const juce::String& title, const juce::String& message)
+                   { pendingAlerts->add(title, message); }),
+      instrument(engine), editor(owner), holdEngineStructure(std::move(guard)),
+      pendingAlerts(std::make_unique<PendingAlerts>(*this))
 {
     if (editor != nullptr)
         keyboardState.addListener(editor);

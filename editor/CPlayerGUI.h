@@ -24,7 +24,7 @@ public:
     // Tries to take the engine-structure guard for the length of a build (CTQR::tryHoldEngineStructure):
     // returns a token that keeps it held while the token lives, or null when a load holds it.
     using EngineStructureGuard = std::function<std::shared_ptr<void>()>;
-    // Shows a message the build ends with (a layout that does not parse or has no player element).
+    // Raises the alert a build ends with (a layout that does not parse or has no player element).
     using AlertHandler = std::function<void(const juce::String& title, const juce::String& message)>;
 
     // Controls and skin images a build makes at most; layout elements past them are skipped.
@@ -51,7 +51,9 @@ public:
     void paint(juce::Graphics& g) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
 
-    // Replaces the asynchronous alert window (tests).
+    // By default the alert is handed to the view's own timer, which shows it in the framework's alert
+    // window once the view is on screen (see PendingAlerts); an alert of a view deleted before that is
+    // dropped. Tests put in their own.
     AlertHandler alertHandler;
 
     // Shared by every on-screen keyboard; the editor is its listener. The audio thread feeds it too.
@@ -77,12 +79,14 @@ public:
 
 private:
     class LayoutBuild;
+    class PendingAlerts;
 
     void clearControls();
     void releaseUnusedImages();
     void applyTheme(juce::uint32 themeColour);
 
     EngineStructureGuard holdEngineStructure;
+    std::unique_ptr<PendingAlerts> pendingAlerts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CPlayerGUI)
 };

@@ -146,4 +146,57 @@ TEST_P(EditorEndToEnd, OpensAndClosesTheEditorWhileRenderingWithoutChangingTheOu
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
 
+// The editor of an instrument whose layout cannot be built, opened by the host: the build's alert must
+// come on screen, and neither opening nor closing the editor may stall the host.
+class EditorLayoutAlertEndToEnd : public end_to_end::InstalledPluginTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(InstalledPluginTest::SetUp());
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X display (the test script runs these under xvfb-run)";
+        ASSERT_TRUE(defaultInstrumentFolder().createDirectory());
+    }
+
+    // The instrument folder holds this one instrument alone.
+    void install(const std::string& layoutXml) const
+    {
+        test_support::InstrumentFile file;
+        file.instrumentName = "Unbuilt";
+        file.layoutXml = layoutXml;
+        file.addGroup("G").addZone("s", test_support::SampleRecord::mono(std::vector<float>(512, 0.5f)));
+        file.writeTo(defaultInstrumentFolder().getChildFile("Unbuilt.zrk").getFullPathName().toStdString());
+    }
+};
+
+TEST_P(EditorLayoutAlertEndToEnd, ShowsTheAlertOfALayoutThatCannotBeBuiltWithoutStallingTheHost)
+{
+    // A stalled host is ended after this long; opening, showing the alert and closing take a moment.
+    constexpr int hostTimeoutSeconds = 40;
+    const struct
+    {
+        const char* what;
+        std::string layoutXml;
+        const char* alertTitle;
+    } cases[] = {
+        {"empty layout", "", "Layout XML Format Error"},
+        {"document type declaration", "<!DOCTYPE Player [<!ENTITY e \"&e;\">]><Player>&e;</Player>",
+         "Layout XML Format Error"},
+        {"root is not a player", "<Skin width=\"320\" height=\"200\"/>", "Vorna Sampler Player"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        install(c.layoutXml);
+        const auto run = host({"--await-load", "--editor-window", c.alertTitle, "--editor-seconds", "15"}, {},
+                              true, hostTimeoutSeconds);
+        ASSERT_FALSE(run.timedOut) << "the host stalled\n" << run.output << run.errors;
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run["editor-window"], c.alertTitle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorLayoutAlertEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
+
 } // namespace

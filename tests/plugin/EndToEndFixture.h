@@ -56,12 +56,14 @@ protected:
     virtual std::string pluginPath() const { return GetParam().path; }
 
     // Runs the host on the plug-in with the given further arguments and environment entries;
-    // `onDisplay` lets it show windows on this process's X display.
+    // `onDisplay` lets it show windows on this process's X display. A host still running after
+    // `timeoutSeconds` is ended and its run marked as timed out.
     HostRun host(std::vector<std::string> arguments, const std::vector<std::string>& environment = {},
-                 bool onDisplay = false) const
+                 bool onDisplay = false, int timeoutSeconds = 120) const
     {
         arguments.insert(arguments.begin(), {"--plugin", pluginPath()});
-        return runHost(arguments, home.getFullPathName().toStdString(), environment, 120, onDisplay);
+        return runHost(arguments, home.getFullPathName().toStdString(), environment, timeoutSeconds,
+                       onDisplay);
     }
 
     bool isVst2() const { return std::string(GetParam().format) == "VST2"; }
