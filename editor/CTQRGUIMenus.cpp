@@ -55,8 +55,10 @@ void CTQRGUI::mouseDoubleClick(const juce::MouseEvent& event)
 
 void CTQRGUI::showInstrumentMenu()
 {
-    const auto menu =
-        makeInstrumentMenu(ownerProcessor->library.entries(), ownerProcessor->currentInstrumentPath.get());
+    std::vector<InstrumentMenuEntry> entries;
+    for (const auto& entry : ownerProcessor->library.entries())
+        entries.push_back({entry.file.getFullPathName(), entry.name});
+    const auto menu = makeInstrumentMenu(entries, ownerProcessor->currentInstrumentPath.get());
     dialogs->showMenu(menu,
                       [editor = SafePointer<CTQRGUI>(this)](int result)
                       {

@@ -1,27 +1,11 @@
 #include "editor/InstrumentMenu.h"
 
+#include "editor/InstrumentMenuFolders.h"
+
 #include <algorithm>
 
 namespace
 {
-// The folder part of a full path: up to its last separator, "/" for a file in the root folder, the
-// path itself when it has no separator.
-juce::String folderOf(const juce::String& path)
-{
-    const int separator = path.lastIndexOfChar('/');
-    if (separator < 0)
-        return path;
-    return separator == 0 ? juce::String("/") : path.substring(0, separator);
-}
-
-// The sub-menu name of a folder: its last component, cut before its last dot.
-juce::String subMenuName(const juce::String& folder)
-{
-    const auto name = folder.substring(folder.lastIndexOfChar('/') + 1);
-    const int dot = name.lastIndexOfChar('.');
-    return dot >= 0 ? name.substring(0, dot) : name;
-}
-
 struct Folder
 {
     juce::String path;
@@ -29,14 +13,14 @@ struct Folder
 };
 } // namespace
 
-juce::PopupMenu makeInstrumentMenu(const std::vector<InstrumentLibrary::Entry>& entries,
-                                   const juce::String& currentPath)
+juce::PopupMenu makeInstrumentMenu(const std::vector<InstrumentMenuEntry>& entries,
+                                   const juce::String& currentPath, const juce::String& separators)
 {
     std::vector<Folder> folders;
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
-        const auto path = entries[i].file.getFullPathName();
-        const auto folderPath = folderOf(path);
+        const auto& path = entries[i].path;
+        const auto folderPath = instrument_menu::folderOf(path, separators);
         auto folder = std::find_if(folders.begin(), folders.end(),
                                    [&](const Folder& f) { return f.path == folderPath; });
         if (folder == folders.end())
@@ -50,6 +34,6 @@ juce::PopupMenu makeInstrumentMenu(const std::vector<InstrumentLibrary::Entry>& 
         return folders.front().menu;
     juce::PopupMenu menu;
     for (auto& folder : folders)
-        menu.addSubMenu(subMenuName(folder.path), folder.menu, true);
+        menu.addSubMenu(instrument_menu::subMenuName(folder.path, separators), folder.menu, true);
     return menu;
 }

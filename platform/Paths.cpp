@@ -1,24 +1,18 @@
 #include "Paths.h"
 
+#include <cstring>
+
 namespace platform
 {
 
 bool isPathSeparator(char c)
 {
-#if defined(_WIN32)
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
+    return c != '\0' && std::strchr(pathSeparators, c) != nullptr;
 }
 
 std::string::size_type lastPathSeparator(const std::string& path, std::string::size_type before)
 {
-#if defined(_WIN32)
-    return path.find_last_of("\\/", before);
-#else
-    return path.rfind('/', before);
-#endif
+    return path.find_last_of(pathSeparators, before);
 }
 
 bool isAbsolutePath(const std::string& path)

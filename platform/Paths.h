@@ -14,7 +14,14 @@ constexpr char preferredSeparator = '\\';
 constexpr char preferredSeparator = '/';
 #endif
 
-// Whether the character separates folders: '/' on Linux; '\\' and '/' on Windows.
+// The characters that separate folders: '/' on Linux; '\\' and '/' on Windows.
+#if defined(_WIN32)
+inline constexpr char pathSeparators[] = "\\/";
+#else
+inline constexpr char pathSeparators[] = "/";
+#endif
+
+// Whether the character is one of pathSeparators.
 bool isPathSeparator(char c);
 
 // Position of the last separator at or before `before`, or std::string::npos.

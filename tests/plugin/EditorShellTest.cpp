@@ -202,42 +202,68 @@ TEST_F(EditorTest, ALayoutThatDoesNotParseKeepsTheEditorsSize)
 
 TEST(InstrumentMenu, IsFlatForOneFolderAndHasASubMenuPerFolderOtherwise)
 {
-    const auto entries = [](std::vector<std::pair<const char*, const char*>> list)
-    {
-        std::vector<InstrumentLibrary::Entry> result;
-        for (const auto& [path, name] : list)
-            result.push_back({juce::File(path), name});
-        return result;
-    };
+    constexpr const char* linuxSeparators = "/";
+    constexpr const char* windowsSeparators = "\\/";
     const struct
     {
         const char* what;
-        std::vector<InstrumentLibrary::Entry> entries;
+        std::vector<InstrumentMenuEntry> entries;
         const char* current;
+        const char* separators;
         std::vector<MenuItem> expected;
     } cases[] = {
         {"one folder: flat, ids in list order, the current one ticked",
-         entries({{"/lib/a.zrk", "Alpha"}, {"/lib/b.zrk", "Beta"}}),
+         {{"/lib/a.zrk", "Alpha"}, {"/lib/b.zrk", "Beta"}},
          "/lib/b.zrk",
+         linuxSeparators,
          {{"", 1, "Alpha", false}, {"", 2, "Beta", true}}},
         {"two folders: a sub-menu each in first-met order, named without the extension",
-         entries({{"/lib/Strings.instruments/a.zrk", "A"},
-                  {"/lib/B/b.zrk", "B"},
-                  {"/lib/Strings.instruments/c.zrk", ""}}),
+         {{"/lib/Strings.instruments/a.zrk", "A"},
+          {"/lib/B/b.zrk", "B"},
+          {"/lib/Strings.instruments/c.zrk", ""}},
          "/lib/B/b.zrk",
+         linuxSeparators,
          {{"Strings", 1, "A", false}, {"Strings", 3, "", false}, {"B", 2, "B", true}}},
         {"names differing only in case keep their own ids",
-         entries({{"/lib/a.zrk", "lower"}, {"/lib/A.zrk", "upper"}}),
+         {{"/lib/a.zrk", "lower"}, {"/lib/A.zrk", "upper"}},
          "/lib/A.zrk",
+         linuxSeparators,
          {{"", 1, "lower", false}, {"", 2, "upper", true}}},
         {"a file in the root folder",
-         entries({{"/r.zrk", "R"}, {"/x/y.zrk", "Y"}}),
+         {{"/r.zrk", "R"}, {"/x/y.zrk", "Y"}},
          "",
+         linuxSeparators,
          {{"", 1, "R", false}, {"x", 2, "Y", false}}},
-        {"no files: an empty menu", {}, "", {}},
+        {"no files: an empty menu", {}, "", linuxSeparators, {}},
+        {"a backslash is part of a Linux file name",
+         {{"/lib/a\\b.zrk", "AB"}, {"/lib/c.zrk", "C"}},
+         "",
+         linuxSeparators,
+         {{"", 1, "AB", false}, {"", 2, "C", false}}},
+        {"Windows: one folder is a flat menu",
+         {{"C:\\Lib\\a.zrk", "Alpha"}, {"C:\\Lib\\b.zrk", "Beta"}},
+         "C:\\Lib\\a.zrk",
+         windowsSeparators,
+         {{"", 1, "Alpha", true}, {"", 2, "Beta", false}}},
+        {"Windows: a sub-menu per folder, either separator",
+         {{"C:\\Lib\\Strings.instruments\\a.zrk", "A"},
+          {"D:/Keys/k.zrk", "K"},
+          {"C:\\Lib\\Strings.instruments/c.zrk", "C"},
+          {"\\\\server\\share\\Pads\\p.zrk", "P"}},
+         "",
+         windowsSeparators,
+         {{"Strings", 1, "A", false},
+          {"Strings", 3, "C", false},
+          {"Keys", 2, "K", false},
+          {"Pads", 4, "P", false}}},
+        {"Windows: a file in a drive's root folder",
+         {{"C:\\r.zrk", "R"}, {"C:\\x\\y.zrk", "Y"}},
+         "",
+         windowsSeparators,
+         {{"C:", 1, "R", false}, {"x", 2, "Y", false}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(itemsOf(makeInstrumentMenu(c.entries, c.current)), c.expected) << c.what;
+        EXPECT_EQ(itemsOf(makeInstrumentMenu(c.entries, c.current, c.separators)), c.expected) << c.what;
 }
 
 TEST_F(EditorTest, LabelsAndButtonsOpenTheMenusAndChoosers)
