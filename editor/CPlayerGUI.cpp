@@ -100,12 +100,14 @@ private:
 
 // The alerts of the view's builds, shown on the message thread once the view is on screen.
 //
-// A build can run inside a call from the host while another thread, the host's, holds the message
-// manager's lock: the VST3 editor is created that way on Linux. The framework's alert window, asked
-// for off the message thread, waits for the message thread, which waits for the lock: the host would
-// hang for good. And a VST2 host asks for the editor's size before it opens it, with the editor made
-// for that; opening then closes whatever modal window is up. So the alert waits for the view to be
-// shown, and the view's timer, on the message thread and outside any such call, shows it.
+// A build can run inside a call from the host while the host's thread, not the message thread, holds
+// the message manager's lock: the VST3 editor is created that way on Linux. The framework's alert
+// window, asked for off the message thread, waits for the message thread, which waits for the lock:
+// the host would hang for good. And the VST2 wrapper makes an editor when the host asks for its size;
+// when the host then opens it, the wrapper closes whatever modal window is up, or makes the editor
+// anew: an alert shown before the editor is on screen would be lost. So the alert waits until the view
+// is on screen, and the view's timer shows it, on the message thread and outside any call from the
+// host that holds the lock.
 class CPlayerGUI::PendingAlerts final : private juce::Timer
 {
 public:
