@@ -8,6 +8,8 @@ namespace
 {
 // Two captures this far apart that are equal make a settled picture.
 constexpr double settleIntervalSeconds = 0.2;
+// How often a window that is to close is asked again.
+constexpr double closeRequestIntervalMilliseconds = 100.0;
 
 // The open editor's share of the thread between two turns of the message loop.
 std::function<void()> editorIdle(HostedPlugin& plugin, HostScreen& screen)
@@ -17,6 +19,27 @@ std::function<void()> editorIdle(HostedPlugin& plugin, HostScreen& screen)
         plugin.idleEditor();
         screen.discardEvents();
     };
+}
+
+// Asks the window titled `title` to close, as a user would, until it has gone; false when it is still
+// there after `seconds`. JUCE takes its X events only when its connection turns readable: a request
+// that one of its own round trips has already read waits in Xlib's queue until something else arrives,
+// as a user's next click would. So the request is repeated.
+bool closeTitledWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds)
+{
+    double nextRequest = 0.0;
+    const auto gone = [&]
+    {
+        const auto window = screen.findWindowTitled(title);
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (window != 0 && now >= nextRequest)
+        {
+            screen.askToClose(window);
+            nextRequest = now + closeRequestIntervalMilliseconds;
+        }
+        return window == 0;
+    };
+    return runMessageLoopUntil(gone, seconds * 1000.0, editorIdle(plugin, screen));
 }
 } // namespace
 
@@ -63,13 +86,9 @@ bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const std::stri
 {
     if (!plugin.openEditor(screen, error))
         return false;
-    HostScreen::WindowId window = 0;
-    const bool shown = runMessageLoopUntil([&] { return (window = screen.findWindowTitled(title)) != 0; },
+    const bool shown = runMessageLoopUntil([&] { return screen.findWindowTitled(title) != 0; },
                                            seconds * 1000.0, editorIdle(plugin, screen));
-    if (shown)
-        screen.askToClose(window);
-    const bool gone = shown && runMessageLoopUntil([&] { return screen.findWindowTitled(title) == 0; },
-                                                   seconds * 1000.0, editorIdle(plugin, screen));
+    const bool gone = shown && closeTitledWindow(plugin, screen, title, seconds);
     plugin.closeEditor();
     runMessageLoop(plugin, screen, 0.0);
     const auto within = " within " + std::to_string(seconds) + " seconds";
