@@ -356,7 +356,9 @@ template <typename Sample> std::uint64_t MZone::streamBlock(std::uint64_t positi
     const bool crossfading = params.crossfadeMode > 0;
     std::uint64_t next = position;
 
-    if (looping && position >= loopEnd)
+    // A block that starts at the loop end begins with a whole pass, faded like every other pass; one
+    // that starts beyond it is folded into the loop.
+    if (looping && position > loopEnd)
         position = loopStart + (position - loopEnd) % (loopEnd - loopStart);
 
     auto read = [&](std::uint64_t at, std::uint64_t frames, std::uint64_t offset) -> std::uint64_t
@@ -377,13 +379,14 @@ template <typename Sample> std::uint64_t MZone::streamBlock(std::uint64_t positi
     else
     {
         const std::uint64_t loopLength = loopEnd - loopStart;
-        const std::uint64_t first = loopEnd - position; // 0 < first < blockFrames
+        const std::uint64_t first = loopEnd - position; // 0 <= first < blockFrames
         const std::uint64_t rest = blockFrames - first;
         const std::uint64_t whole = rest / loopLength;
         const std::uint64_t part = rest % loopLength;
 
-        read(position, first, 0);
-        if (crossfading)
+        if (first > 0)
+            read(position, first, 0);
+        if (crossfading && first > 0)
         {
             const std::uint64_t fade = std::min(first, fadeLength());
             crossfadeLoop(destination, first - fade, fade);
