@@ -309,23 +309,26 @@ void MInstrument::updateParams()
 
     instrumentLfo.setFrequency(relaxedLoad(params.lfoRate));
     instrumentLfo.setWaveform(relaxedLoad(params.lfoShape));
-
-    const std::int32_t filterType = relaxedLoad(params.filterType);
-    if (filterType > 0 && filterType - 1 <= highShelf)
-    {
-        // A cutoff outside 0..1 (or not a number) from a file or a host would design an unstable filter.
-        float cutoff = relaxedLoad(params.filterCutoff);
-        cutoff = std::isfinite(cutoff) ? std::clamp(cutoff, 0.0f, 1.0f) : 0.0f;
-        const auto frequency = static_cast<int>(20.0f + 19980.0f * cutoff);
-        MBiquadSection design{};
-        designBiquad(design, static_cast<MBiquadType>(filterType - 1), frequency, getSampleRate(), 1.0, 0.0);
-        masterFilterDesign.publish(design);
-    }
+    designMasterFilter();
 
     effectsParametersPending.store(true, std::memory_order_release);
 
     if (delegate != nullptr)
         delegate->parametersChanged();
+}
+
+void MInstrument::designMasterFilter()
+{
+    const std::int32_t filterType = relaxedLoad(params.filterType);
+    if (filterType <= 0 || filterType - 1 > highShelf)
+        return;
+    // A cutoff outside 0..1 (or not a number) from a file or a host would design an unstable filter.
+    float cutoff = relaxedLoad(params.filterCutoff);
+    cutoff = std::isfinite(cutoff) ? std::clamp(cutoff, 0.0f, 1.0f) : 0.0f;
+    const auto frequency = static_cast<int>(20.0f + 19980.0f * cutoff);
+    MBiquadSection design{};
+    designBiquad(design, static_cast<MBiquadType>(filterType - 1), frequency, getSampleRate(), 1.0, 0.0);
+    masterFilterDesign.publish(design);
 }
 
 void MInstrument::setSampleRate(float rate)
@@ -334,6 +337,10 @@ void MInstrument::setSampleRate(float rate)
     effectsRack.prepare(rate);
     effectsRack.setTempo(tempoBpm, beatsPerBar);
     instrumentLfo.setSampleRate(rate);
+    // The LFO's step and the filter's coefficients are per sample: both are worked out again for
+    // the new rate, or the LFO would run fast or slow and the filter sit off its cutoff.
+    instrumentLfo.setFrequency(relaxedLoad(params.lfoRate));
+    designMasterFilter();
     for (auto& group : groups)
         group->updateZones();
 }

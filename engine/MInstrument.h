@@ -158,8 +158,8 @@ public:
     // render to take up, then calls ZRKDelegate::parametersChanged.
     void updateParams();
     // Message thread with processing suspended (the owner's prepare step): takes a new sample rate
-    // into the effects, the LFO and every zone's envelope coefficients. The LFO rate and the filter
-    // design follow at the next updateParams.
+    // into the effects, the LFO (its rate and increment), the master filter design and every zone's
+    // envelope coefficients.
     void setSampleRate(float rate);
     // Audio thread: host tempo and time-signature numerator; changes under 0.1 bpm are ignored.
     void setTempo(float bpm, int beats);
@@ -284,6 +284,8 @@ private:
     void applyLfoTarget();
     void setDefaultSettingsFields();
     void applyEffectsParameters();
+    // Publishes the master filter design for the settings and the sample rate (filterType above 0).
+    void designMasterFilter();
     void deleteVoicesHeld();
     // The bodies of clear and buildVoices, for callers that hold serviceMutex.
     void clearHeld();

@@ -356,7 +356,9 @@ template <typename Sample> std::uint64_t MZone::streamBlock(std::uint64_t positi
     const bool crossfading = params.crossfadeMode > 0;
     std::uint64_t next = position;
 
-    if (looping && position >= loopEnd)
+    // A block that starts at the loop end begins with a whole pass, faded like every other pass; one
+    // that starts beyond it is folded into the loop.
+    if (looping && position > loopEnd)
         position = loopStart + (position - loopEnd) % (loopEnd - loopStart);
 
     auto read = [&](std::uint64_t at, std::uint64_t frames, std::uint64_t offset) -> std::uint64_t
@@ -370,23 +372,28 @@ template <typename Sample> std::uint64_t MZone::streamBlock(std::uint64_t positi
         return readFrames(destination, frames, offset);
     };
 
-    if (!looping || blockFrames <= loopEnd - position)
+    // A block that ends exactly at the loop end is laid out like one that runs past it: its last
+    // frames fade like every segment before a jump back, and the next block starts at loopStart.
+    if (!looping || blockFrames < loopEnd - position)
     {
         next = position + read(position, blockFrames, 0);
     }
     else
     {
         const std::uint64_t loopLength = loopEnd - loopStart;
-        const std::uint64_t first = loopEnd - position; // 0 < first < blockFrames
+        const std::uint64_t first = loopEnd - position; // 0 <= first <= blockFrames
         const std::uint64_t rest = blockFrames - first;
         const std::uint64_t whole = rest / loopLength;
         const std::uint64_t part = rest % loopLength;
 
-        read(position, first, 0);
-        if (crossfading)
+        if (first > 0)
         {
-            const std::uint64_t fade = std::min(first, fadeLength());
-            crossfadeLoop(destination, first - fade, fade);
+            read(position, first, 0);
+            if (crossfading)
+            {
+                const std::uint64_t fade = std::min(first, fadeLength());
+                crossfadeLoop(destination, first - fade, fade);
+            }
         }
         std::uint64_t written = first;
         if (whole > 0)

@@ -81,9 +81,11 @@ public:
     // least that many frames of getNumChannels() values, and returns the file frame at which the next
     // block continues. A looping zone (loopMode 2 or above) lays out the rest of the loop and as many
     // loop passes as fit, each crossfaded into the frames before loopStart when the zone has a
-    // crossfade mode; a position past the loop end is first folded into the loop. Frames the file
-    // does not deliver are zero. The destination type must match uses16BitSamples(), else nothing
-    // is read and `position` is returned.
+    // crossfade mode, whenever the block reaches the loop end (a block ending exactly there included;
+    // the next one then starts at loopStart). A position at the loop end starts with a whole pass,
+    // one beyond it is first folded into the loop. Frames the file does not deliver are zero. The
+    // destination type must match uses16BitSamples(), else nothing is read and `position` is
+    // returned.
     std::uint64_t streamRead(std::uint64_t position, std::int16_t* destination);
     std::uint64_t streamRead(std::uint64_t position, float* destination);
 

@@ -89,8 +89,9 @@ public:
     // settings of its own (a restore then loads it with the settings of its file, which the load is
     // about to give it); otherwise the settings in force.
     void getStateInformation(juce::MemoryBlock& destData) override;
-    // Any thread but the audio thread. Validates the chunk at once; the load or apply request is made
-    // on the message thread. A malformed chunk is handled as a failed load and changes nothing.
+    // Any thread but the audio thread. Validates the chunk's path at once; the load or apply request is
+    // made on the message thread. A chunk without a usable path is handled as a failed load and changes
+    // nothing; a damaged binary part still loads the instrument and applies what it can vouch for.
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // Message thread (or the constructing thread). Takes a new instrument folder list, rebuilds the

@@ -27,9 +27,9 @@ void CTQR::setStateInformation(const void* data, int sizeInBytes)
     if (chunk.verdict == processor_state::Verdict::ignored)
         return;
 
-    // A malformed chunk, or one naming no usable file, ends like a failed load of the path it names:
-    // nothing is applied, the instrument held stays, and the failure is shown. Without a readable
-    // path there is nothing to name, and nothing happens.
+    // A chunk naming no usable file ends like a failed load of the path it names: nothing is applied,
+    // the instrument held stays, and the failure is shown. Without a readable path there is nothing
+    // to name, and nothing happens.
     if (chunk.verdict == processor_state::Verdict::rejected)
     {
         if (chunk.path.isNotEmpty())

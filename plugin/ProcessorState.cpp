@@ -5,9 +5,7 @@
 #include "engine/RelaxedAccess.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "plugin/ProcessorStateFields.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace processor_state
@@ -54,29 +52,6 @@ bool isValidUtf8(const unsigned char* text, std::size_t length)
             return false;
         i += extra + 1;
     }
-    return true;
-}
-
-std::int32_t readInt32(const unsigned char* bytes)
-{
-    std::int32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-float readFloat(const unsigned char* bytes)
-{
-    float value = 0.0f;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
-template <std::size_t N>
-bool floatsAreFinite(const unsigned char* record, const std::array<FloatRange, N>& floats)
-{
-    for (const auto& f : floats)
-        if (!std::isfinite(readFloat(record + f.offset)))
-            return false;
     return true;
 }
 
@@ -133,25 +108,6 @@ void appendChunk(juce::MemoryBlock& destination, const juce::String& instrumentP
         appendWords(destination, engine.getGroup(i)->params);
 }
 
-bool isUsableBinaryPart(const void* data, std::size_t size)
-{
-    if (data == nullptr || size < groupRecordsOffset)
-        return false;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const std::int32_t groupCount = readInt32(bytes + groupCountOffset);
-    if (groupCount < 0)
-        return false;
-    const auto groups = static_cast<std::size_t>(groupCount);
-    if ((size - groupRecordsOffset) / groupRecordBytes < groups)
-        return false;
-    if (!floatsAreFinite(bytes, restoredBlockFloats))
-        return false;
-    for (std::size_t g = 0; g < groups; ++g)
-        if (!floatsAreFinite(bytes + groupRecordsOffset + g * groupRecordBytes, groupRecordFloats))
-            return false;
-    return true;
-}
-
 ReceivedChunk readChunk(const void* data, std::size_t size)
 {
     ReceivedChunk result;
@@ -178,8 +134,7 @@ ReceivedChunk readChunk(const void* data, std::size_t size)
 
     const auto* binary = zero + 1;
     const std::size_t binarySize = size - pathLength - 1;
-    if (!platform::isAbsolutePath(path) || !platform::isRegularFile(path) ||
-        (binarySize > 0 && !isUsableBinaryPart(binary, binarySize)))
+    if (!platform::isAbsolutePath(path) || !platform::isRegularFile(path))
         return result;
 
     result.binary.replaceAll(binary, binarySize);

@@ -40,8 +40,8 @@ void appendPath(juce::MemoryBlock& destination, const juce::String& instrumentPa
 enum class Verdict
 {
     ignored,  // no data, or an empty path: nothing to do
-    rejected, // malformed or pointing nowhere usable: handle as a failed load, apply nothing
-    accepted  // load `path`, then apply `binary`
+    rejected, // no usable path: handle as a failed load of the path, apply nothing
+    accepted  // load `path`, then lay `binary` over it as far as it can be trusted
 };
 
 struct ReceivedChunk
@@ -52,12 +52,8 @@ struct ReceivedChunk
 };
 
 // Any thread but the audio thread (it looks the path up in the file system without opening it).
-// Accepts a chunk only when the path ends within 4096 bytes, is valid UTF-8, absolute and names a
-// regular file, and the binary part is empty or passes isUsableBinaryPart.
+// Accepts a chunk when the path ends within 4096 bytes, is valid UTF-8, absolute and names a regular
+// file, whatever its binary part holds: a damaged binary part must not cost the instrument it names.
 ReceivedChunk readChunk(const void* data, std::size_t size);
-
-// Any thread. A binary part that can be applied whole: at least 600 + 580 G bytes with G >= 0, and
-// every float a restore takes finite.
-bool isUsableBinaryPart(const void* data, std::size_t size);
 
 } // namespace processor_state

@@ -7,6 +7,7 @@
 #include "plugin/ProcessorStateFields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -30,32 +31,35 @@ const FloatRange* findRange(const std::array<FloatRange, N>& floats, std::size_t
     return it == floats.end() ? nullptr : &*it;
 }
 
-// The saved word at `offset`, a float clamped to its range when the table lists one.
+std::uint32_t& wordAt(void* record, std::size_t offset)
+{
+    return *reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(record) + offset);
+}
+
+// Replaces the word at `offset` of `record` with the saved one. A float the table lists is clamped to
+// its range, or, when it is not a finite number, leaves the held value in place.
 template <std::size_t N>
-std::uint32_t restoredWord(const unsigned char* saved, std::size_t offset,
-                           const std::array<FloatRange, N>& floats)
+void restoreWord(void* record, const unsigned char* saved, std::size_t offset,
+                 const std::array<FloatRange, N>& floats)
 {
     std::uint32_t word = readWord(saved + offset);
     if (const FloatRange* range = findRange(floats, offset))
     {
         float value = 0.0f;
         std::memcpy(&value, &word, sizeof value);
+        if (!std::isfinite(value))
+            return;
         value = std::clamp(value, range->minimum, range->maximum);
         std::memcpy(&word, &value, sizeof word);
     }
-    return word;
-}
-
-std::uint32_t& wordAt(void* record, std::size_t offset)
-{
-    return *reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(record) + offset);
+    relaxedStore(wordAt(record, offset), word);
 }
 
 void restoreGroupRecord(MGroup& group, const unsigned char* saved)
 {
     for (std::size_t offset = 0; offset < groupRecordBytes; offset += 4)
         if (offset != groupActiveOffset)
-            relaxedStore(wordAt(&group.params, offset), restoredWord(saved, offset, groupRecordFloats));
+            restoreWord(&group.params, saved, offset, groupRecordFloats);
     group.updateZones();
 }
 
@@ -87,22 +91,23 @@ int rebuildActiveGroups(MInstrument& engine, const unsigned char* records, int g
 }
 } // namespace
 
-bool applyBinaryPart(MInstrument& engine, const void* data, std::size_t size)
+RestoredParts applyBinaryPart(MInstrument& engine, const void* data, std::size_t size)
 {
-    if (!isUsableBinaryPart(data, size))
-        return false;
+    if (data == nullptr || size < groupRecordsOffset)
+        return RestoredParts::nothing;
     const auto* saved = static_cast<const unsigned char*>(data);
 
     for (const std::size_t offset : restoredBlockWords)
-        relaxedStore(wordAt(&engine.params, offset), restoredWord(saved, offset, restoredBlockFloats));
+        restoreWord(&engine.params, saved, offset, restoredBlockFloats);
     engine.updateParams();
 
     std::int32_t groupCount = 0;
     std::int32_t currentIndex = 0;
     std::memcpy(&groupCount, saved + groupCountOffset, sizeof groupCount);
     std::memcpy(&currentIndex, saved + currentGroupOffset, sizeof currentIndex);
-    if (groupCount != engine.getNumGroups())
-        return true;
+    if (groupCount != engine.getNumGroups() ||
+        (size - groupRecordsOffset) / groupRecordBytes < static_cast<std::size_t>(groupCount))
+        return RestoredParts::blockOnly;
 
     const unsigned char* records = saved + groupRecordsOffset;
     for (int j = 0; j < groupCount; ++j)
@@ -113,6 +118,6 @@ bool applyBinaryPart(MInstrument& engine, const void* data, std::size_t size)
         engine.notifyActiveGroupsChanged();
 
     engine.setCurrentGroupIndex(currentIndex >= 0 && currentIndex < groupCount ? currentIndex : -1);
-    return true;
+    return RestoredParts::blockAndGroups;
 }
 } // namespace processor_state

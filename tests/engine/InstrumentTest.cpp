@@ -421,17 +421,17 @@ TEST(Instrument, UpdateParamsSetsGainAndPanAndNotifies)
     EXPECT_NEAR(engine.getMasterGainTarget(), 0.0000011f, 0.0000001f);
 }
 
-// The LFO takes its rate and shape at updateParams; a sample-rate change stores the new rate but the
-// increment follows only at the next updateParams.
+// The LFO takes its rate and shape at updateParams, and a sample-rate change works its increment out
+// again at once: 3 Hz is 292,174 at 44.1 kHz and 268,435 at 48 kHz.
 TEST(Instrument, LfoFollowsSettingsAndSampleRateAsDerivedValues)
 {
     MInstrument engine;
     EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), 292174u);
     engine.setSampleRate(48000.0f);
     EXPECT_EQ(engine.getInstrumentLfo().getSampleRate(), 48000.0f);
-    EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), 292174u);
-    engine.updateParams();
     EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), 268435u);
+    engine.setSampleRate(44100.0f);
+    EXPECT_EQ(engine.getInstrumentLfo().getIncrement(), 292174u);
 
     engine.setSampleRate(0.0f);
     EXPECT_EQ(engine.getInstrumentLfo().getSampleRate(), 44100.0f);

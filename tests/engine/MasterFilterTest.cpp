@@ -53,7 +53,7 @@ TEST(MasterFilter, StaysStableAtLowRatesAndOutOfRangeCutoffs)
 }
 
 // The cutoff setting maps to 20 + 19980 x value Hz, cut to whole Hz, designed at the engine's rate
-// with Q 1; a later sample-rate change keeps the design until the next updateParams.
+// with Q 1; a later sample-rate change designs it again at the new rate.
 TEST(MasterFilter, DesignFollowsCutoffTypeAndRate)
 {
     struct Case
@@ -74,7 +74,7 @@ TEST(MasterFilter, DesignFollowsCutoffTypeAndRate)
         engine.setSampleRate(44100.0f);
 
         MBiquadSection reference{};
-        designBiquad(reference, static_cast<MBiquadType>(c.type - 1), c.frequency, 96000.0, 1.0, 0.0);
+        designBiquad(reference, static_cast<MBiquadType>(c.type - 1), c.frequency, 44100.0, 1.0, 0.0);
         for (int i = 0; i < 64; ++i)
         {
             float left = i == 0 ? 1.0f : 0.0f;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -189,7 +190,8 @@ TEST_F(ZoneTest, PrepareAfterLoadClampTable)
 }
 
 // The file frame behind each stream frame: loops laid end to end, a start past the loop end folded
-// into the loop, frames past the file silent.
+// into the loop, frames past the file silent. A block that reaches the loop end continues at the loop
+// start.
 struct StreamModel
 {
     std::uint64_t fileFrames, loopStart, loopEnd;
@@ -198,17 +200,17 @@ struct StreamModel
     std::vector<std::int64_t> frames(std::uint64_t position, std::uint64_t count, std::uint64_t& next) const
     {
         const std::uint64_t length = loopEnd - loopStart;
-        if (looping && position >= loopEnd)
+        if (looping && position > loopEnd)
             position = loopStart + (position - loopEnd) % length;
         std::vector<std::int64_t> out;
         for (std::uint64_t i = 0; i < count; ++i)
         {
-            out.push_back(position < fileFrames ? static_cast<std::int64_t>(position) : -1);
-            ++position;
             if (looping && position == loopEnd)
                 position = loopStart;
+            out.push_back(position < fileFrames ? static_cast<std::int64_t>(position) : -1);
+            ++position;
         }
-        next = position;
+        next = looping && position == loopEnd ? loopStart : position;
         return out;
     }
 };
@@ -229,6 +231,8 @@ TEST_F(ZoneTest, StreamReadLaysOutLoopsFrameByFrame)
         {50000, 4096, 2, 10000, 12000, 45000},  // start past the loop end: folded into the loop
         {3000, 4096, 2, 5, 6, 0},               // a loop of one frame
         {3000, 4096, 2, 2998, 2999, 2999},      // at the loop end exactly
+        {50000, 4096, 2, 10000, 14096, 14096},  // a loop of one block, at its end: one pass
+        {50000, 4096, 2, 10000, 14096, 10000},  // the same loop from its start: the same pass
         {100, 64, 0, 0, 99, 80},                // no loop: the rest of the file, then silence
         {100, 64, 1, 10, 20, 15},               // one-shot zones do not loop
         {100, 64, 7, 10, 20, 15},               // every mode from 2 up loops
@@ -344,6 +348,78 @@ TEST_F(ZoneTest, CrossfadeFadesIntoThePreLoopFramesPerChannel)
                 ASSERT_EQ(left, want) << s;
             }
         }
+}
+
+// A loop exactly one block long (a one-second loop at 44.1 kHz with the default block): whether a
+// block starts at the loop start (and ends on the loop end) or at the loop end, it is one whole pass
+// whose last min(L, X) frames fade toward the X frames before loopStart, for crossfades shorter and
+// longer than the loop, and the next block starts at loopStart: every jump back is faded. Expected
+// values follow the fade formula on the file's own values.
+TEST_F(ZoneTest, ALoopOfOneBlockFadesEveryPass)
+{
+    constexpr std::uint64_t block = 44100, loopStart = 48000, loopEnd = loopStart + block;
+    constexpr int fileFrames = static_cast<int>(loopEnd) + 100;
+    auto fileValue = [](std::uint64_t frame, int channel)
+    {
+        return channel == 0 ? static_cast<std::int32_t>(frame * 37 % 60001) - 30000
+                            : static_cast<std::int32_t>(frame * 53 % 50001) - 25000;
+    };
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < fileFrames; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            values.push_back(fileValue(static_cast<std::uint64_t>(i), channel));
+    const auto path = folder / "long.wav";
+    WavBuilder().channels(2).samples(values).writeTo(path);
+
+    const struct
+    {
+        std::int32_t mode;
+        std::uint64_t fadeLength;
+    } cases[] = {{2, 9600}, {3, 48000}};
+    for (const bool int16 : {true, false})
+        for (const auto& c : cases)
+            for (const std::uint64_t position : {loopStart, loopEnd})
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "int16 " << int16 << " crossfade mode " << c.mode << " at " << position);
+                setMode(engine, {true, int16, static_cast<std::int32_t>(block)});
+                auto zone = openZone(path.string());
+                zone->params.loopMode = 2;
+                zone->params.crossfadeMode = c.mode;
+                zone->params.loopStart = loopStart;
+                zone->params.loopEnd = loopEnd;
+                ASSERT_TRUE(zone->prepareAfterLoad());
+
+                std::vector<std::int16_t> ints(block * 2);
+                std::vector<float> floats(ints.size());
+                const std::uint64_t next = int16 ? zone->streamRead(position, ints.data())
+                                                 : zone->streamRead(position, floats.data());
+                EXPECT_EQ(next, loopStart);
+
+                const std::uint64_t fade = std::min(block, c.fadeLength);
+                for (std::uint64_t s = 0; s < block; ++s)
+                    for (int channel = 0; channel < 2; ++channel)
+                    {
+                        const auto own = static_cast<float>(fileValue(loopStart + s, channel));
+                        float want = int16 ? own : own * unit;
+                        if (s >= block - fade)
+                        {
+                            const std::uint64_t i = s - (block - fade);
+                            const float t = static_cast<float>(i) / static_cast<float>(fade);
+                            const std::uint64_t k = c.fadeLength - fade + i;
+                            const float pre =
+                                static_cast<float>(fileValue(loopStart - c.fadeLength + k, channel)) * unit;
+                            want = int16
+                                       ? static_cast<float>(static_cast<std::int16_t>(
+                                             static_cast<float>(static_cast<std::int32_t>(own * (1.0f - t))) +
+                                             t * (pre * 32768.0f)))
+                                       : (own * unit) * (1.0f - t) + t * pre;
+                        }
+                        const std::size_t at = s * 2 + static_cast<std::size_t>(channel);
+                        const float got = int16 ? static_cast<float>(ints[at]) : floats[at];
+                        ASSERT_EQ(got, want) << "stream frame " << s << " channel " << channel;
+                    }
+            }
 }
 
 // Reading frames is what the audio thread does with a zone: no allocation.

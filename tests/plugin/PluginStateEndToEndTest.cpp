@@ -2,6 +2,7 @@
 // in a child process.
 #include "tests/plugin/EndToEndFixture.h"
 
+#include "engine/MInstrumentParams.h"
 #include "tests/support/InstrumentFileWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -70,6 +71,19 @@ protected:
         const auto run = host(arguments);
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         return readBytes(file);
+    }
+
+    // Hands `chunk` to a fresh instance as its state, runs the further steps and saves the state the
+    // instance then holds into `saved`.
+    HostRun restoreAndSave(const Bytes& chunk, const juce::File& saved,
+                           std::vector<std::string> steps = {}) const
+    {
+        const auto chunkFile = home.getChildFile("chunk.bin");
+        writeBytes(chunkFile, chunk);
+        saved.deleteFile();
+        steps.insert(steps.begin(), {"--restore-state", chunkFile.getFullPathName().toStdString()});
+        steps.insert(steps.end(), {"--save-state", saved.getFullPathName().toStdString()});
+        return host(steps);
     }
 };
 
@@ -184,18 +198,10 @@ TEST_P(PluginStateEndToEnd, MalformedStatesChangeNothing)
     const auto fifo = home.getChildFile("pipe.zrk");
     ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    const Bytes valid = withPath(path, initial);
-    const std::size_t binaryStart = path.size() + 1;
     juce::Random random(7);
     Bytes randomBytes(2000);
     for (auto& byte : randomBytes)
         byte = static_cast<unsigned char>(random.nextInt(256));
-    Bytes wrongCount = valid;
-    putAt(wrongCount, binaryStart + 592, std::int32_t{3});
-    Bytes nonFinite = valid;
-    putAt(nonFinite, binaryStart + 48, std::numeric_limits<float>::infinity());
-    Bytes nonFiniteGroup = valid;
-    putAt(nonFiniteGroup, binaryStart + 600 + 84, std::numeric_limits<float>::quiet_NaN());
 
     const struct
     {
@@ -205,24 +211,16 @@ TEST_P(PluginStateEndToEnd, MalformedStatesChangeNothing)
         {"empty", {}},
         {"random bytes", randomBytes},
         {"no zero byte", Bytes(5000, 'a')},
-        {"truncated", Bytes(valid.begin(), valid.end() - 1)},
-        {"wrong group count", wrongCount},
         {"relative path", withPath("instrument.zrk", initial)},
         {"windows path", withPath("C:\\Instruments\\x.zrk", initial)},
         {"missing file", withPath(path + ".gone", initial)},
         {"fifo", withPath(fifo.getFullPathName().toStdString(), initial)},
-        {"non-finite float", nonFinite},
-        {"non-finite group float", nonFiniteGroup},
     };
-    const auto chunkFile = home.getChildFile("chunk.bin");
     const auto savedFile = home.getChildFile("after.bin");
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        writeBytes(chunkFile, c.bytes);
-        savedFile.deleteFile();
-        const auto run = host({"--restore-state", chunkFile.getFullPathName().toStdString(), "--save-state",
-                               savedFile.getFullPathName().toStdString()});
+        const auto run = restoreAndSave(c.bytes, savedFile);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(readBytes(savedFile), initial);
@@ -334,6 +332,95 @@ TEST_P(PluginStateEndToEnd, RestoreLoadsTheInstrumentAndLaysTheStateOverIt)
         EXPECT_EQ(valueAt<float>(kept, record + 92), 0.0f) << g;
         EXPECT_EQ(valueAt<float>(kept, record + 72), 0.0f) << g;
         EXPECT_EQ(valueAt<std::int32_t>(kept, record + 88), 1) << g;
+    }
+}
+
+// A damaged state for an instrument that loads: the instrument plays, with the saved settings the
+// chunk can vouch for and the file's own values for the rest. The instrument's one group holds a
+// constant 0.5 over every key; its file sets the volume to -6 dB and the glide to 100 ms, the saved
+// state -12 dB, 250 ms and a group volume of -4 dB. The note's level is 0.5 x the master gain x the
+// group gain (velocity 127 gives 0 dB, pan and envelope 1).
+TEST_P(PluginStateEndToEnd, ADamagedStateStillPlaysItsInstrumentWithTheTrustedSettings)
+{
+    test_support::InstrumentFile instrument;
+    instrument.params.volume = -6.0f;
+    instrument.params.glideTime = 100.0f;
+    auto& group = instrument.addGroup("One");
+    group.record.active = 1;
+    group.addZone("constant", test_support::SampleRecord::mono(std::vector<float>(48000, 0.5f), 48000));
+    const auto file = home.getChildFile("library/constant.zrk");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    instrument.writeTo(file.getFullPathName().toStdString());
+    const std::string path = file.getFullPathName().toStdString();
+
+    Bytes saved(path.begin(), path.end());
+    saved.push_back(0);
+    const std::size_t block = saved.size();
+    MInstrumentParams settings = instrument.params;
+    settings.volume = -12.0f;
+    settings.glideTime = 250.0f;
+    // Never restored: the plug-in's state differs from every chunk here once its restore has ended.
+    settings.voiceCount = 64;
+    const auto append = [&saved](const auto& value)
+    {
+        const auto* raw = reinterpret_cast<const unsigned char*>(&value);
+        saved.insert(saved.end(), raw, raw + sizeof value);
+    };
+    append(settings);
+    append(std::int32_t{1});
+    append(std::int32_t{0});
+    test_support::GroupRecord record = group.record;
+    record.volume = -4.0f;
+    append(record);
+    const std::size_t groupVolume = block + 600 + 72;
+
+    const auto with = [&saved](std::size_t offset, auto value)
+    {
+        Bytes bytes = saved;
+        putAt(bytes, offset, value);
+        return bytes;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* what;
+        Bytes chunk;
+        float volume, glide, groupVolume;
+    } cases[] = {
+        {"intact", saved, -12.0f, 250.0f, -4.0f},
+        {"one byte of binary part", Bytes(saved.begin(), saved.begin() + static_cast<long>(block) + 1), -6.0f,
+         100.0f, 0.0f},
+        {"599 bytes of binary part", Bytes(saved.begin(), saved.begin() + static_cast<long>(block) + 599),
+         -6.0f, 100.0f, 0.0f},
+        {"group record cut short", Bytes(saved.begin(), saved.end() - 1), -12.0f, 250.0f, 0.0f},
+        {"group count above the records", with(block + 592, std::int32_t{2}), -12.0f, 250.0f, 0.0f},
+        {"NaN volume", with(block + 48, nan), -6.0f, 250.0f, -4.0f},
+        {"infinite glide", with(block + 44, -inf), -12.0f, 100.0f, -4.0f},
+        {"NaN group volume", with(groupVolume, nan), -12.0f, 250.0f, 0.0f},
+        {"volume beyond its range", with(block + 48, 40.0f), 6.0f, 250.0f, -4.0f},
+    };
+    const auto savedFile = home.getChildFile("after.bin");
+    const auto wav = home.getChildFile("out.wav").getFullPathName().toStdString();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto run = restoreAndSave(c.chunk, savedFile,
+                                        {"--await-restore", "60", "--render", wav, "--notes",
+                                         "60:127:0.05:0.2", "--seconds", "0.3", "--rate", "48000"});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const Bytes state = readBytes(savedFile);
+        ASSERT_EQ(state.size(), saved.size());
+        EXPECT_EQ(Bytes(state.begin(), state.begin() + static_cast<long>(block)),
+                  Bytes(saved.begin(), saved.begin() + static_cast<long>(block)));
+        EXPECT_EQ(valueAt<std::int32_t>(state, block + 24), 32);
+        EXPECT_EQ(valueAt<float>(state, block + 48), c.volume);
+        EXPECT_EQ(valueAt<float>(state, block + 44), c.glide);
+        EXPECT_EQ(valueAt<float>(state, groupVolume), c.groupVolume);
+
+        const double level = 0.5 * std::pow(10.0, c.volume / 20.0) * std::pow(10.0, c.groupVolume / 20.0);
+        EXPECT_NEAR(std::stod(run["render-peak"]), level, level * 1e-4);
+        EXPECT_EQ(run["render-first-sound"], "2400");
     }
 }
 

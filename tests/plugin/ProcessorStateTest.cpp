@@ -3,6 +3,7 @@
 #include "plugin/ProcessorState.h"
 #include "plugin/CTQR.h"
 #include "plugin/PendingRestoreChunk.h"
+#include "plugin/ProcessorStateFields.h"
 #include "plugin/ProcessorStateRestore.h"
 #include "tests/plugin/LibraryTestSupport.h"
 
@@ -205,7 +206,7 @@ TEST_F(ReceivedChunks, AcceptsAValidChunkAndSplitsItAfterThePath)
     EXPECT_EQ(loadOnly.binary.getSize(), 0u);
 }
 
-TEST_F(ReceivedChunks, RefusesEveryMalformedChunk)
+TEST_F(ReceivedChunks, RefusesChunksWithoutAUsablePathAndPassesDamagedBinaryPartsOn)
 {
     const auto valid = validChunk();
     const std::size_t binaryStart = instrumentPath().size() + 1;
@@ -243,15 +244,9 @@ TEST_F(ReceivedChunks, RefusesEveryMalformedChunk)
     {
         const char* what;
         Bytes bytes;
-    } cases[] = {
+    } rejected[] = {
         {"random bytes", randomBytes},
         {"no zero byte within 4096 bytes", zeroTooLate},
-        {"truncated group records", truncated},
-        {"binary part shorter than the counts", blockOnly},
-        {"one byte of binary part", Bytes(valid.begin(), valid.begin() + static_cast<long>(binaryStart) + 1)},
-        {"group count above the records", withWord(592, std::int32_t{4})},
-        {"negative group count", withWord(592, std::int32_t{-1})},
-        {"huge group count", withWord(592, std::int32_t{0x7FFFFFFF})},
         {"relative path", chunkFor("instrument.zrk")},
         {"windows path", chunkFor("C:\\Instruments\\piano.zrk")},
         {"two leading separators", chunkFor(std::string("/").append(instrumentPath()))},
@@ -260,16 +255,40 @@ TEST_F(ReceivedChunks, RefusesEveryMalformedChunk)
         {"directory", chunkFor(subFolder.getFullPathName().toStdString())},
         {"invalid UTF-8", badUtf8},
         {"overlong UTF-8", overlong},
+    };
+    for (const auto& c : rejected)
+    {
+        const auto received = ps::readChunk(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(received.verdict, ps::Verdict::rejected) << c.what;
+        EXPECT_EQ(received.binary.getSize(), 0u) << c.what;
+    }
+
+    // A damaged binary part does not cost the instrument: the path is loaded and the part handed on
+    // as received, for the restore to take what it can trust.
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+    } damaged[] = {
+        {"truncated group records", truncated},
+        {"binary part shorter than the counts", blockOnly},
+        {"one byte of binary part", Bytes(valid.begin(), valid.begin() + static_cast<long>(binaryStart) + 1)},
+        {"group count above the records", withWord(592, std::int32_t{4})},
+        {"negative group count", withWord(592, std::int32_t{-1})},
+        {"huge group count", withWord(592, std::int32_t{0x7FFFFFFF})},
         {"NaN volume", withWord(48, nan)},
         {"infinite delay time", withWord(140, -inf)},
         {"NaN group tune", withWord(600 + 580 + 92, nan)},
         {"infinite fade time", withWord(600 + 2 * 580 + 68, inf)},
     };
-    for (const auto& c : cases)
+    for (const auto& c : damaged)
     {
         const auto received = ps::readChunk(c.bytes.data(), c.bytes.size());
-        EXPECT_EQ(received.verdict, ps::Verdict::rejected) << c.what;
-        EXPECT_EQ(received.binary.getSize(), 0u) << c.what;
+        EXPECT_EQ(received.verdict, ps::Verdict::accepted) << c.what;
+        EXPECT_EQ(received.path, instrumentFile.getFullPathName()) << c.what;
+        EXPECT_EQ(bytesOf(received.binary),
+                  Bytes(c.bytes.begin() + static_cast<long>(binaryStart), c.bytes.end()))
+            << c.what;
     }
 }
 
@@ -295,10 +314,12 @@ TEST_F(ReceivedChunks, DamagedCopiesOfAValidChunkAreReadSafely)
         const auto received = ps::readChunk(copy.get(), damaged.size());
         if (received.verdict != ps::Verdict::accepted)
             continue;
-        EXPECT_TRUE(ps::isUsableBinaryPart(received.binary.getData(), received.binary.getSize()));
-        EXPECT_TRUE(ps::applyBinaryPart(target, received.binary.getData(), received.binary.getSize()));
+        ps::applyBinaryPart(target, received.binary.getData(), received.binary.getSize());
         EXPECT_TRUE(std::isfinite(target.params.volume) && target.params.volume >= -60.0f &&
                     target.params.volume <= 6.0f);
+        EXPECT_TRUE(std::isfinite(target.params.lfoRate) && target.params.lfoRate > 0.0f);
+        for (int g = 0; g < target.getNumGroups(); ++g)
+            EXPECT_TRUE(std::isfinite(target.getGroup(g)->params.tune));
     }
 }
 
@@ -346,7 +367,7 @@ TEST(ProcessorStateRestore, AppliesTheUserFacingFieldsAndTheGroups)
     target.params.reserved192[10] = 0;
     const MInstrumentParams before = target.params;
 
-    ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
+    ASSERT_EQ(ps::applyBinaryPart(target, saved.data(), saved.size()), ps::RestoredParts::blockAndGroups);
 
     const std::size_t applied[] = {32,  36,  40,  44,  48,  52,  56,  60,  64,  68,  72,  80,
                                    84,  92,  96,  108, 112, 116, 120, 124, 128, 132, 136, 140,
@@ -391,7 +412,7 @@ TEST(ProcessorStateRestore, GroupsStayAsLoadedWhenTheCountsDiffer)
         records.push_back(target.getGroup(g)->params);
     const auto active = target.getActiveGroups();
 
-    ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
+    ASSERT_EQ(ps::applyBinaryPart(target, saved.data(), saved.size()), ps::RestoredParts::blockOnly);
     EXPECT_EQ(target.params.volume, source.params.volume);
     for (int g = 0; g < 4; ++g)
         EXPECT_TRUE(sameBytes(&target.getGroup(g)->params, &records[static_cast<std::size_t>(g)],
@@ -409,7 +430,7 @@ TEST(ProcessorStateRestore, CurrentGroupOutOfRangeLeavesNone)
     putAt(saved, 596, std::int32_t{7});
     MInstrument target;
     shapeEngine(target, 1.0f);
-    ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
+    ASSERT_EQ(ps::applyBinaryPart(target, saved.data(), saved.size()), ps::RestoredParts::blockAndGroups);
     EXPECT_EQ(target.getCurrentGroup(), nullptr);
 }
 
@@ -440,7 +461,7 @@ TEST(ProcessorStateRestore, RebuildsTheActiveGroupsWhileTheAudioThreadSwitchesGr
             }
         });
     for (int restore = 0; restore < 2000; ++restore)
-        ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
+        ASSERT_EQ(ps::applyBinaryPart(target, saved.data(), saved.size()), ps::RestoredParts::blockAndGroups);
     stop = true;
     audio.join();
 
@@ -453,11 +474,11 @@ TEST(ProcessorStateRestore, RebuildsTheActiveGroupsWhileTheAudioThreadSwitchesGr
         EXPECT_LE(listed, 1) << g;
         EXPECT_EQ(group->params.active, listed == 1 ? 1 : 0) << g;
     }
-    ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
+    ASSERT_EQ(ps::applyBinaryPart(target, saved.data(), saved.size()), ps::RestoredParts::blockAndGroups);
     EXPECT_EQ(target.getActiveGroups(), (std::vector<MGroup*>{target.getGroup(0), target.getGroup(1)}));
 }
 
-TEST(ProcessorStateRestore, ClampsRestoredFloatsAndRefusesNonFiniteOnes)
+TEST(ProcessorStateRestore, ClampsRestoredFloatsToTheirRanges)
 {
     MInstrument source;
     shapeEngine(source, 1.0f);
@@ -476,7 +497,7 @@ TEST(ProcessorStateRestore, ClampsRestoredFloatsAndRefusesNonFiniteOnes)
     MInstrument target;
     shapeEngine(target, 1.0f);
     target.params.reverbSend = 0.0f; // a send would rewrite the reverb fields
-    ASSERT_TRUE(ps::applyBinaryPart(target, saved.data(), saved.size()));
+    ASSERT_EQ(ps::applyBinaryPart(target, saved.data(), saved.size()), ps::RestoredParts::blockAndGroups);
     EXPECT_EQ(target.params.glideTime, 1000.0f);
     EXPECT_EQ(target.params.volume, 6.0f);
     EXPECT_EQ(target.params.pan, -1.0f);
@@ -487,15 +508,78 @@ TEST(ProcessorStateRestore, ClampsRestoredFloatsAndRefusesNonFiniteOnes)
     EXPECT_EQ(target.getGroup(1)->params.volume, -60.0f);
     EXPECT_EQ(target.getGroup(2)->params.attackScale, 2.0f);
     EXPECT_EQ(target.getGroup(2)->params.releaseTriggerFadeTime, -250.0f);
+}
 
-    MInstrument untouched;
-    shapeEngine(untouched, 3.0f);
-    const MInstrumentParams before = untouched.params;
-    putAt(saved, 600 + 580 + 84, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FALSE(ps::applyBinaryPart(untouched, saved.data(), saved.size()));
-    EXPECT_TRUE(sameBytes(&untouched.params, &before, sizeof before));
-    EXPECT_FALSE(ps::applyBinaryPart(untouched, saved.data(), 599));
-    EXPECT_TRUE(sameBytes(&untouched.params, &before, sizeof before));
+// A damaged part is laid over the held instrument as far as it can vouch for itself: shorter than
+// the block and the counts, nothing; short of its group records or with another group count, the
+// block only; a float that is not a finite number keeps the held value, and the rest is applied.
+TEST(ProcessorStateRestore, DamagedPartsApplyWhatTheyCanVouchFor)
+{
+    MInstrument source;
+    shapeEngine(source, 1.0f);
+    const Bytes saved = binaryPartOf(source);
+    const auto withFloat = [&](std::size_t offset, float value)
+    {
+        auto bytes = saved;
+        putAt(bytes, offset, value);
+        return bytes;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto countAbove = saved;
+    putAt(countAbove, 592, std::int32_t{4});
+
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        ps::RestoredParts applied;
+        std::size_t heldBlockWord; // a block word that keeps the held value, or 0
+        int heldGroup;             // the group with a word that keeps the held value, or -1
+        std::size_t heldGroupWord;
+    } cases[] = {
+        {"empty", {}, ps::RestoredParts::nothing, 0, -1, 0},
+        {"599 bytes", Bytes(saved.begin(), saved.begin() + 599), ps::RestoredParts::nothing, 0, -1, 0},
+        {"records cut short", Bytes(saved.begin(), saved.end() - 1), ps::RestoredParts::blockOnly, 0, -1, 0},
+        {"group count above the records", countAbove, ps::RestoredParts::blockOnly, 0, -1, 0},
+        {"NaN volume", withFloat(48, nan), ps::RestoredParts::blockAndGroups, 48, -1, 0},
+        {"infinite LFO rate", withFloat(68, -inf), ps::RestoredParts::blockAndGroups, 68, -1, 0},
+        {"NaN group pan", withFloat(600 + 580 + 84, nan), ps::RestoredParts::blockAndGroups, 0, 1, 84},
+        {"infinite group fade time", withFloat(600 + 2 * 580 + 68, inf), ps::RestoredParts::blockAndGroups, 0,
+         2, 68},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MInstrument target;
+        shapeEngine(target, 3.0f);
+        target.params.reverbSend = 0.0f; // a send would rewrite the reverb fields
+        const MInstrumentParams heldBlock = target.params;
+        std::vector<MGroupParams> heldGroups;
+        for (int g = 0; g < 3; ++g)
+            heldGroups.push_back(target.getGroup(g)->params);
+
+        ASSERT_EQ(ps::applyBinaryPart(target, c.bytes.data(), c.bytes.size()), c.applied);
+
+        const void* blockSource = c.applied == ps::RestoredParts::nothing ? &heldBlock : &source.params;
+        for (const std::size_t offset : ps::restoredBlockWords)
+            EXPECT_TRUE(
+                sameWord(&target.params, offset == c.heldBlockWord ? &heldBlock : blockSource, offset))
+                << "block word " << offset;
+        for (int g = 0; g < 3; ++g)
+            for (std::size_t offset = 0; offset < sizeof(MGroupParams); offset += 4)
+            {
+                const bool held = c.applied != ps::RestoredParts::blockAndGroups ||
+                                  (g == c.heldGroup && offset == c.heldGroupWord);
+                if (offset == ps::groupActiveOffset)
+                    continue;
+                const MGroupParams& expected =
+                    held ? heldGroups[static_cast<std::size_t>(g)] : source.getGroup(g)->params;
+                EXPECT_TRUE(sameWord(&target.getGroup(g)->params, &expected, offset))
+                    << "group " << g << " word " << offset;
+            }
+        EXPECT_TRUE(std::isfinite(target.getMasterGainTarget()));
+    }
 }
 
 TEST(PendingRestoreChunkTest, IsTheAnswerUntilItsOwnRestoreEnds)
@@ -571,10 +655,6 @@ TEST_F(ProcessorStateThroughTheProcessor, MalformedChunksChangeNothing)
     const Bytes before = stateOf(*processor);
 
     Bytes noZero(5000, 'x');
-    Bytes wrongCount = before;
-    putAt(wrongCount, binaryStart + 592, std::int32_t{2});
-    Bytes nanBlock = before;
-    putAt(nanBlock, binaryStart + 52, std::numeric_limits<float>::quiet_NaN());
     Bytes relative = before;
     relative.erase(relative.begin()); // drops the leading '/'
 
@@ -585,10 +665,7 @@ TEST_F(ProcessorStateThroughTheProcessor, MalformedChunksChangeNothing)
     } cases[] = {
         {"empty", {}},
         {"no zero byte", noZero},
-        {"truncated", Bytes(before.begin(), before.end() - 1)},
-        {"wrong group count", wrongCount},
         {"relative path", relative},
-        {"non-finite float", nanBlock},
     };
     for (const auto& c : cases)
     {

@@ -139,6 +139,10 @@ int runStateAndParameterSteps(const HostOptions& options, HostedPlugin& plugin)
             return fail("cannot read " + options.restoreStatePath);
         plugin.restoreState(chunk);
         std::cout << "state-restored: " << chunk.size() << "\n";
+        if (options.awaitRestoreSeconds.has_value() &&
+            !runMessageLoopUntil([&] { return plugin.saveState() != chunk; },
+                                 *options.awaitRestoreSeconds * 1000.0))
+            return fail("the plug-in did not take up the restored state");
     }
     if (options.waitSeconds > 0.0)
         juce::Thread::sleep(static_cast<int>(options.waitSeconds * 1000.0));

@@ -54,6 +54,9 @@ std::string hostUsage(const char* programName)
          << "  --all-channels       write every output channel, not only the main pair\n"
          << "  --offline            process as non-realtime rendering\n"
          << "  --restore-state FILE hand the plug-in the state chunk stored in FILE\n"
+         << "  --await-restore S    after --restore-state, run the message loop until the plug-in's state\n"
+         << "                       is no longer the chunk handed to it (its load and restore have ended);\n"
+         << "                       fail after S seconds\n"
          << "  --wait S             wait S seconds after creating the plug-in and restoring a state, before\n"
          << "                       setting parameters (the plug-in may load meanwhile)\n"
          << "  --set-parameter I=V  set parameter I to the normalised value V (repeatable), then process\n"
@@ -232,7 +235,8 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
             }
         }
         else if (argument == "--cycles" || argument == "--seconds" || argument == "--rate" ||
-                 argument == "--block" || argument == "--wait" || argument == "--settle" ||
+                 argument == "--block" || argument == "--wait" || argument == "--await-restore" ||
+                 argument == "--settle" ||
                  argument == "--await-host-calls" || argument == "--pick-program" ||
                  argument == "--pick-repeats" || argument == "--editor-cycles" || argument == "--editor-seconds")
         {
@@ -255,6 +259,8 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
                 options.blockSize = static_cast<int>(number);
             else if (argument == "--wait" && number >= 0 && number <= 600)
                 options.waitSeconds = number;
+            else if (argument == "--await-restore" && number >= 0 && number <= 600)
+                options.awaitRestoreSeconds = number;
             else if (argument == "--settle" && number >= 0 && number <= 60)
                 options.settleSeconds = number;
             else if (argument == "--await-host-calls" && number >= 0 && number <= 600)

@@ -34,6 +34,9 @@ struct HostOptions
     std::string restoreStatePath;
     double waitSeconds = 0.0; // after creation and any restore, before the steps that follow
     bool awaitLoad = false;   // after the state and parameter steps: no load under way any more
+    // After a restore: how long the plug-in may take until its state is no longer the chunk handed to
+    // it (it has loaded the instrument and laid the chunk over it).
+    std::optional<double> awaitRestoreSeconds;
     std::optional<double> hostCallsTimeoutSeconds; // after the state and parameter steps
     int pickProgram = -1; // picked on fresh instances while their first instrument loads
     int pickRepeats = 1;
