@@ -36,7 +36,8 @@ private:
 } // namespace
 
 CTQRGUI::CTQRGUI(CTQR& owner)
-    : juce::AudioProcessorEditor(owner), ownerProcessor(&owner), dialogs(makeFrameworkEditorDialogs())
+    : juce::AudioProcessorEditor(owner), ownerProcessor(&owner), structureActions(owner.engineStructure),
+      dialogs(makeFrameworkEditorDialogs())
 {
     owner.getEditorNotifier().attachEditor();
     setSize(initialWidth, initialHeight);
@@ -117,6 +118,7 @@ void CTQRGUI::timerCallback(int timerId)
 
 void CTQRGUI::takeNotices()
 {
+    structureActions.retry();
     const auto notices = ownerProcessor->getEditorNotifier().takePending();
     if (notices.progress.has_value())
         loadingView->progress = static_cast<double>(*notices.progress);

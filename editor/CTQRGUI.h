@@ -3,6 +3,7 @@
 #include "editor/EditorDialogs.h"
 #include "editor/RFaderDelegate.h"
 #include "plugin/EditorBridge.h"
+#include "plugin/EngineStructureActions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,7 +70,7 @@ public:
     void openInstrumentFile();
 
     // Control values (CTQRGUIControlValues.cpp). What reads or writes groups runs with the engine
-    // structure held (CTQR::tryHoldEngineStructure).
+    // structure held: the refreshes take it, the user's changes go through `structureActions`.
     // The groups a mask selects, in group order; when it selects none, the current group alone (which
     // may be null).
     std::vector<MGroup*> getControlGroups(const juce::String& mask) const;
@@ -87,8 +88,8 @@ public:
     void refreshButtons();
     void refreshInstrumentNameLabels();
     void refreshGroupLabels();
-    // Every control from the engine; false, leaving them as they are, when a load or a state
-    // application holds the engine structure. The five refreshes above run with the structure held.
+    // Every control from the engine, after the user's kept actions; false, leaving them as they are,
+    // when another thread holds the engine structure. The five refreshes above run with it held.
     bool refreshAllControls();
     void handleAsyncUpdate() override;
     void updateMeters();
@@ -134,8 +135,14 @@ private:
     void showOnKeyboards(const juce::MidiMessage& message);
     void playNoteButton(juce::Button& button, int note, bool down);
     void writeGroupSwitch(int code, const std::vector<MGroup*>& groups, bool on);
+    // A knob's or fader's new value: group codes through `structureActions`, others at once.
+    void applyControlValue(const juce::Component& control, double value);
+    juce::PopupMenu makeGroupMenu() const;
 
     CTQR* const ownerProcessor;
+    // The user's changes to the engine's groups and voices; the notice timer carries out those kept
+    // while another thread held the engine structure.
+    EngineStructureActions structureActions;
     std::unique_ptr<CPlayerGUI> playerView;
     std::unique_ptr<CLoadingComponent> loadingView;
     std::unique_ptr<juce::Component> noInstrumentsPanel;

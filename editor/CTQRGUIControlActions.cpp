@@ -88,27 +88,29 @@ void CTQRGUI::buttonClicked(juce::Button* button)
     }
 
     // Panic, group stepping and group switches walk the engine's voices and groups, which a load
-    // rebuilds: while one holds them the click does nothing.
-    const auto structure = ownerProcessor->tryHoldEngineStructure();
-    if (!structure.owns_lock())
-        return;
+    // rebuilds: they run with the engine structure held.
     switch (*c)
     {
     case 9: // panic
-        for (int i = 0; i < engine.getNumVoices(); ++i)
-            if (MVoice* voice = engine.getVoice(i); voice->isActive())
-                voice->kill();
+        structureActions.run(
+            [&engine]
+            {
+                for (int i = 0; i < engine.getNumVoices(); ++i)
+                    if (MVoice* voice = engine.getVoice(i); voice->isActive())
+                        voice->kill();
+            });
         break;
-    case 7: // next group
-        selectGroup(engine.getCurrentGroupIndex() + 1);
-        break;
-    case 6: // previous group
-        selectGroup(engine.getCurrentGroupIndex() - 1);
+    case 7: // next and previous group
+    case 6:
+        structureActions.run([this, &engine, step = *c == 7 ? 1 : -1]
+                             { selectGroup(engine.getCurrentGroupIndex() + step); });
         break;
     case 100: // release trigger, mute and membership of the mask's groups
     case 101:
     case 102:
-        writeGroupSwitch(*c, getControlGroups(controlCode::groupMaskOf(*button)), button->getToggleState());
+        structureActions.run(
+            [this, code = *c, mask = controlCode::groupMaskOf(*button), on = button->getToggleState()]
+            { writeGroupSwitch(code, getControlGroups(mask), on); });
         break;
     default:
         break;
@@ -179,31 +181,39 @@ void CTQRGUI::comboBoxChanged(juce::ComboBox* comboBox)
         return;
     }
 
-    const auto structure = ownerProcessor->tryHoldEngineStructure();
-    if (!structure.owns_lock())
-        return;
     const std::int32_t value = *c == 102 ? juce::jmin(index, highestOutputBusIndex) : index;
-    for (MGroup* group : getControlGroups(controlCode::groupMaskOf(*comboBox)))
-        if (auto* field = controlBinding::comboBoxField(engine.params, group, *c))
-            relaxedStore(*field, value);
+    structureActions.run(
+        [this, &engine, code = *c, mask = controlCode::groupMaskOf(*comboBox), value]
+        {
+            for (MGroup* group : getControlGroups(mask))
+                if (auto* field = controlBinding::comboBoxField(engine.params, group, code))
+                    relaxedStore(*field, value);
+        });
 }
 
 void CTQRGUI::sliderValueChanged(juce::Slider* slider)
 {
-    const auto structure = ownerProcessor->tryHoldEngineStructure();
-    if (structure.owns_lock())
-        setControlValue(getControlGroups(controlCode::groupMaskOf(*slider)), controlCode::of(*slider),
-                        slider->getValue());
+    applyControlValue(*slider, slider->getValue());
 }
 
 void CTQRGUI::sliderDragEnded(juce::Slider*) {}
 
 void CTQRGUI::faderValueChanged(RFader* fader, bool)
 {
-    const auto structure = ownerProcessor->tryHoldEngineStructure();
-    if (structure.owns_lock())
-        setControlValue(getControlGroups(controlCode::groupMaskOf(*fader)), controlCode::of(*fader),
-                        static_cast<double>(fader->getValue()));
+    applyControlValue(*fader, static_cast<double>(fader->getValue()));
+}
+
+void CTQRGUI::applyControlValue(const juce::Component& control, double value)
+{
+    const juce::var code = controlCode::of(control);
+    if (const auto c = controlCode::integerOf(code); !c.has_value() || !controlBinding::isGroupKnobCode(*c))
+    {
+        // Instrument settings and controllers: no group is touched.
+        setControlValue({}, code, value);
+        return;
+    }
+    structureActions.run([this, code, mask = controlCode::groupMaskOf(control), value]
+                         { setControlValue(getControlGroups(mask), code, value); });
 }
 
 void CTQRGUI::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)

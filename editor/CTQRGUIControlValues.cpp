@@ -182,6 +182,8 @@ bool CTQRGUI::refreshAllControls()
     refreshPending = !structure.owns_lock();
     if (refreshPending)
         return false;
+    // What the user changed meanwhile is shown, not overwritten.
+    structureActions.runKeptHeld();
     refreshKnobsAndFaders();
     refreshComboBoxes();
     refreshButtons();

@@ -69,28 +69,30 @@ void CTQRGUI::showInstrumentMenu()
 
 void CTQRGUI::showGroupMenu()
 {
-    juce::PopupMenu menu;
-    {
-        const auto structure = ownerProcessor->tryHoldEngineStructure();
-        if (!structure.owns_lock())
-            return;
-        const MInstrument& engine = ownerProcessor->instrument;
-        const MGroup* current = engine.getCurrentGroup();
-        for (int i = 0; i < engine.getNumGroups(); ++i)
+    structureActions.run(
+        [this]
         {
-            const MGroup* group = engine.getGroup(i);
-            menu.addItem(i + 1, latin1Text(group->name), true, group == current);
-        }
+            dialogs->showMenu(makeGroupMenu(),
+                              [editor = SafePointer<CTQRGUI>(this)](int result)
+                              {
+                                  if (editor != nullptr && result > 0)
+                                      editor->structureActions.run([editor, index = result - 1]
+                                                                   { editor->selectGroup(index); });
+                              });
+        });
+}
+
+juce::PopupMenu CTQRGUI::makeGroupMenu() const
+{
+    juce::PopupMenu menu;
+    const MInstrument& engine = ownerProcessor->instrument;
+    const MGroup* current = engine.getCurrentGroup();
+    for (int i = 0; i < engine.getNumGroups(); ++i)
+    {
+        const MGroup* group = engine.getGroup(i);
+        menu.addItem(i + 1, latin1Text(group->name), true, group == current);
     }
-    dialogs->showMenu(menu,
-                      [editor = SafePointer<CTQRGUI>(this)](int result)
-                      {
-                          if (editor == nullptr || result <= 0)
-                              return;
-                          const auto structure = editor->ownerProcessor->tryHoldEngineStructure();
-                          if (structure.owns_lock())
-                              editor->selectGroup(result - 1);
-                      });
+    return menu;
 }
 
 void CTQRGUI::chooseInstrumentFile()

@@ -57,14 +57,17 @@ public:
     // report held back until then goes to the host now, on this thread.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
-    // Audio thread, inside the callback lock. Queues the block's MIDI events of up to three bytes at
-    // their positions (longer ones are skipped), passes the host tempo on, renders every channel of the
-    // buffer and, in realtime processing only, raises meterPeaks and hands notes, controllers and pitch
-    // bend to a shown editor through the editor MIDI mirror. The MIDI buffer is left empty. Allocates
-    // nothing; locks only the engine's event queue.
+    // Audio thread, inside the callback lock. Carries out a reset that had to wait, then queues the
+    // block's MIDI events of up to three bytes at their positions (longer ones are skipped), passes the
+    // host tempo on, renders every channel of the buffer and, in realtime processing only, raises
+    // meterPeaks and hands notes, controllers and pitch bend to a shown editor through the editor MIDI
+    // mirror. The MIDI buffer is left empty. Allocates nothing; locks only the engine's event queue
+    // (and tries the engine structure for a waiting reset).
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
-    // Host's configuration or audio thread. Every active voice enters its release.
+    // Host's configuration or audio thread. Every active voice enters its release: at once, or, while
+    // another thread holds the engine structure, at the start of the next processed block. Never waits,
+    // allocates nothing.
     void reset() override;
 
     // Message thread.
@@ -118,7 +121,7 @@ public:
 
     // Any thread. Tries to take the engine-structure guard, which a load holds while it rebuilds
     // groups, zones and voices: host calls that walk those structures (prepare, reset, state reads,
-    // editor handlers) skip or defer their work when it is not owned.
+    // editor handlers) defer their work when it is not owned.
     EngineStructureGuard::Hold tryHoldEngineStructure() { return engineStructure.tryHold(); }
 
     // Job thread: lays the binary part of a saved state over the loaded instrument through
@@ -215,6 +218,9 @@ private:
     void takeDeferredSampleRate();
     // The same, with the engine structure held.
     void takeDeferredSampleRateHeld();
+    // Any thread, the audio thread included: carries out a deferred reset when the engine structure is
+    // free at once; otherwise leaves it for the next try. Never waits, allocates nothing.
+    void takeDeferredReset();
     void showWaitCursor(bool show);
     juce::String takePickedSampleFolder(const juce::File& picked, const juce::String& fileName);
     void installLookAndFeel();
@@ -225,6 +231,8 @@ private:
     std::atomic<int> outstandingLoads{0};
     // A sample rate that arrived during a load, taken in when it ends; 0 when none.
     std::atomic<double> deferredSampleRate{0.0};
+    // A reset that met another holder of the engine structure, carried out by the next block.
+    std::atomic<bool> deferredReset{false};
     std::shared_ptr<LibraryDialogs> dialogs;
     EditorNotifier editorNotifier;
     EditorMidiMirror editorMidiMirror;

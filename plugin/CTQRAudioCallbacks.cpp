@@ -58,18 +58,27 @@ void CTQR::prepareToPlay(double sampleRate, int)
 
 void CTQR::reset()
 {
-    // A load rebuilds the voice pool: its voices start silent anyway, so nothing is lost by skipping.
-    const auto structure = tryHoldEngineStructure();
-    if (!structure.owns_lock())
+    // Whoever holds the engine structure now may be walking the voices: the reset then waits for the
+    // next block, which takes it in before it renders.
+    deferredReset.store(true);
+    takeDeferredReset();
+}
+
+void CTQR::takeDeferredReset()
+{
+    if (!deferredReset.load())
         return;
+    const auto structure = tryHoldEngineStructure();
     // Sounding notes enter their release; nothing is cut off and the MIDI queue is left alone.
-    instrument.releaseVoices(false, false);
+    if (structure.owns_lock() && deferredReset.exchange(false))
+        instrument.releaseVoices(false, false);
 }
 
 void CTQR::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
     const bool realtime = !isNonRealtime();
+    takeDeferredReset();
 
     // The raw metadata is read so that no message object (which may allocate) is built for an event.
     for (const juce::MidiMessageMetadata event : midiMessages)

@@ -53,6 +53,7 @@ void EngineStructureGuard::release(bool forLoad)
     {
         // Changes that slipped in while the load replaced the groups were meant for groups now gone.
         forEachPending(false);
+        endedLoads.fetch_add(1, std::memory_order_release);
         loadHolds.store(false, std::memory_order_release);
     }
     mutex.unlock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -8,8 +9,8 @@ class CTQRGroupParameter;
 
 // Keeps the threads that walk the engine's groups, zones and voices apart. A load holds the guard for
 // the whole of its engine work while it replaces them; everyone else (state saves and restores,
-// prepare, reset, group parameters, editor handlers) holds it briefly, and a thread that must not wait
-// only tries it.
+// prepare, reset, group parameters, editor handlers) holds it briefly and never waits on another
+// thread while it does, and a thread that must not wait only tries it.
 //
 // A group parameter change is skipped only while a load replaces the groups. When any other holder
 // has the guard, the change is left pending and that holder carries it out as it lets go, so host
@@ -47,6 +48,9 @@ public:
     Hold holdForLoad();
     // Any thread. True while a load holds the guard.
     bool isHeldByLoad() const { return loadHolds.load(std::memory_order_acquire); }
+    // Any thread. How many loads have let go of the guard; read with the guard held it does not change
+    // meanwhile. Work kept for the groups of one count is meant for groups a later load replaced.
+    std::uint64_t loadsEnded() const { return endedLoads.load(std::memory_order_acquire); }
 
     // Message thread, while the processor builds its parameters.
     void addGroupParameter(CTQRGroupParameter& parameter);
@@ -64,5 +68,6 @@ private:
     std::mutex mutex;
     std::atomic<bool> loadHolds{false};
     std::atomic<bool> anyPending{false};
+    std::atomic<std::uint64_t> endedLoads{0};
     std::vector<CTQRGroupParameter*> groupParameters;
 };

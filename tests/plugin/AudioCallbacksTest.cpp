@@ -340,36 +340,61 @@ TEST_F(AudioCallbacks, ResetReleasesEveryActiveVoiceAndKeepsQueuedEvents)
     EXPECT_EQ(sustained, 1);
 }
 
-TEST_F(AudioCallbacks, ResetSkipsTheVoicesWhileALoadHoldsTheEngineStructure)
+TEST_F(AudioCallbacks, AResetThatMeetsAnotherHolderOfTheEngineStructureRunsAtTheStartOfTheNextBlock)
 {
-    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
-    process();
-    ASSERT_EQ(activeVoices(), 1);
-    const auto releasing = [this]
+    MInstrument& engine = processor->instrument;
+    const auto voiceOf = [&](int note) -> const MVoice*
     {
-        int count = 0;
-        for (int i = 0; i < processor->instrument.getNumVoices(); ++i)
-            count += processor->instrument.getVoice(i)->isReleasing() ? 1 : 0;
-        return count;
+        for (int i = 0; i < engine.getNumVoices(); ++i)
+            if (const MVoice* voice = engine.getVoice(i); voice->isActive() && voice->getNote() == note)
+                return voice;
+        return nullptr;
     };
+    const struct
+    {
+        const char* holder;
+        bool load;
+    } holders[] = {{"a state save", false}, {"a load", true}};
+    for (const auto& h : holders)
+    {
+        SCOPED_TRACE(h.holder);
+        engine.stopAllVoices();
+        midi.clear();
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+        process();
+        ASSERT_NE(voiceOf(60), nullptr);
 
-    std::promise<bool> held;
-    std::promise<void> letGo;
-    std::thread load(
-        [&]
+        std::promise<void> held;
+        std::promise<void> letGo;
+        std::thread holder(
+            [&]
+            {
+                const auto structure =
+                    h.load ? processor->engineStructure.holdForLoad() : processor->engineStructure.hold();
+                held.set_value();
+                letGo.get_future().wait();
+            });
+        held.get_future().wait();
+        processor->reset();
+        EXPECT_FALSE(voiceOf(60)->isReleasing()) << "the holder may be walking the voices";
+        letGo.set_value();
+        holder.join();
+
+        // The reset comes before the block's own events: the note it starts keeps sounding.
+        midi.clear();
+        midi.addEvent(juce::MidiMessage::noteOn(1, 64, 0.8f), 0);
+        long allocations = 0;
         {
-            const auto structure = processor->tryHoldEngineStructure();
-            held.set_value(structure.owns_lock());
-            letGo.get_future().wait();
-        });
-    ASSERT_TRUE(held.get_future().get());
-    processor->reset();
-    EXPECT_EQ(releasing(), 0);
-    letGo.set_value();
-    load.join();
-
-    processor->reset();
-    EXPECT_EQ(releasing(), 1);
+            const test_support::ScopedAllocationCounter counter;
+            process();
+            allocations = counter.allocations();
+        }
+        EXPECT_EQ(allocations, 0);
+        ASSERT_NE(voiceOf(60), nullptr);
+        EXPECT_TRUE(voiceOf(60)->isReleasing());
+        ASSERT_NE(voiceOf(64), nullptr);
+        EXPECT_FALSE(voiceOf(64)->isReleasing());
+    }
 }
 
 TEST_F(AudioCallbacks, PrepareTakesTheSampleRateIntoTheEngineAndItsZones)

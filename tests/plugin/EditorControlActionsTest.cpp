@@ -7,6 +7,9 @@
 #include "tests/plugin/EditorTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <future>
+#include <thread>
+
 namespace
 {
 using namespace editor_test;
@@ -140,6 +143,101 @@ TEST_F(ControlActions, GroupButtonsAndCombosWriteEveryGroupOfTheirMask)
     control(player().comboBoxes, 101).setSelectedItemIndex(2, juce::sendNotificationSync);
     EXPECT_EQ(std::vector<int>({g(0).zonePickMode, g(1).zonePickMode, g(2).zonePickMode}),
               std::vector<int>({0, 2, 0}));
+}
+
+TEST_F(ControlActions, ActionsOnGroupsAndVoicesMadeWhileAnotherThreadHoldsTheEngineTakeEffectOnceItLetsGo)
+{
+    const std::string controls =
+        element("knob", "2=\"100\" 9=\"1\"") + element("fader", "2=\"104\" 9=\"2\"") +
+        element("Combo", "2=\"101\" 9=\"1\"") + element("Button", "2=\"101\" 3=\"1\" 9=\"4\"") +
+        element("Button", "2=\"9\"") + element("Button", "2=\"7\"") + element("Button", "2=\"2\"") +
+        element("knob", "2=\"2\"") + element("Combo", "2=\"3\"");
+    ASSERT_NO_FATAL_FAILURE(openWith(controls, "Held.zrk"));
+    const auto g = [&](int i) -> MGroupParams& { return engine().getGroup(i)->params; };
+    render({juce::MidiMessage::noteOn(1, 60, 1.0f), juce::MidiMessage::noteOn(1, 64, 1.0f)});
+    ASSERT_EQ(soundingNotes().size(), 2u);
+
+    // A state save on another thread holds the engine until the test lets it go.
+    std::promise<void> held;
+    std::promise<void> letGo;
+    std::thread stateSave(
+        [&]
+        {
+            const auto structure = processor->engineStructure.hold();
+            held.set_value();
+            letGo.get_future().wait();
+        });
+    held.get_future().wait();
+
+    // Instrument settings touch no group: they take effect at once.
+    control(player().knobs, 2).setValue(0.0, juce::sendNotificationSync);
+    EXPECT_EQ(engine().params.volume, -30.0f);
+    control(player().comboBoxes, 3).setSelectedItemIndex(2, juce::sendNotificationSync);
+    EXPECT_EQ(engine().params.voiceMode, 2);
+
+    control(player().knobs, 100).setValue(0.75, juce::sendNotificationSync);
+    control(player().faders, 104).setValue(1.0f, true, true);
+    control(player().comboBoxes, 101).setSelectedItemIndex(2, juce::sendNotificationSync);
+    toggle(button(101), true);
+    click(button(9));
+    click(button(7));
+    click(button(2));
+    takeNotices();
+    EXPECT_EQ(g(0).volume, 0.0f) << "carried out while another thread held the engine";
+    EXPECT_EQ(soundingNotes().size(), 2u);
+
+    letGo.set_value();
+    stateSave.join();
+    takeNotices();
+    EXPECT_NEAR(g(0).volume, -3.0f, 1e-5);
+    EXPECT_EQ(std::vector<float>({g(0).releaseScale, g(1).releaseScale}), std::vector<float>({1.0f, 2.0f}));
+    EXPECT_EQ(std::vector<int>({g(0).zonePickMode, g(1).zonePickMode}), std::vector<int>({2, 0}));
+    EXPECT_EQ(std::vector<int>({g(1).muted, g(2).muted}), std::vector<int>({0, 1}));
+    EXPECT_TRUE(soundingNotes().empty());
+    EXPECT_EQ(activeVoices(), 2) << "panic fades out, it does not cut off";
+    EXPECT_EQ(engine().getCurrentGroupIndex(), 1);
+    // The menu asked for last comes up once the step before it is done.
+    ASSERT_EQ(dialogs->menus.size(), 1u);
+    EXPECT_EQ(itemsOf(dialogs->menus[0].menu),
+              (std::vector<MenuItem>{{{}, 1, "A", false}, {{}, 2, "B", true}, {{}, 3, "C", false}}));
+    dialogs->menus[0].done(3);
+    EXPECT_EQ(engine().getCurrentGroupIndex(), 2);
+
+    // Every control shows what the engine holds.
+    ASSERT_TRUE(editor->refreshAllControls());
+    EXPECT_DOUBLE_EQ(control(player().knobs, 100).getValue(), 0.75);
+    EXPECT_EQ(control(player().faders, 104).getValue(), 1.0f);
+    EXPECT_EQ(control(player().comboBoxes, 101).getSelectedItemIndex(), 2);
+    EXPECT_TRUE(button(101).getToggleState());
+    EXPECT_DOUBLE_EQ(control(player().knobs, 2).getValue(), 0.0);
+    EXPECT_EQ(control(player().comboBoxes, 3).getSelectedItemIndex(), 2);
+}
+
+TEST_F(ControlActions, ActionsOnGroupsMadeWhileALoadReplacesThemAreDroppedAndTheNewPlayerShowsTheLoadedValues)
+{
+    const std::string controls = element("knob", "2=\"100\" 9=\"1\"") + element("Button", "2=\"7\"");
+    writeTestInstrument(folder / "Next.zrk", layoutOf(controls));
+    ASSERT_NO_FATAL_FAILURE(openWith(controls, "First.zrk"));
+
+    std::promise<void> loadHolds;
+    juce::WaitableEvent letGo(true);
+    processor->beforeEngineLoadForTesting = [&](const juce::String&)
+    {
+        loadHolds.set_value();
+        letGo.wait(60000);
+    };
+    processor->loadInstrument(-1, library_test::pathText(folder / "Next.zrk"));
+    loadHolds.get_future().wait();
+    control(player().knobs, 100).setValue(0.75, juce::sendNotificationSync);
+    click(button(7));
+    letGo.signal();
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+    takeNotices();
+
+    EXPECT_EQ(engine().getGroup(0)->params.volume, 0.0f);
+    EXPECT_EQ(engine().getActiveGroups(), std::vector<MGroup*>{engine().getGroup(0)});
+    EXPECT_DOUBLE_EQ(control(player().knobs, 100).getValue(),
+                     editor->getControlValue(engine().getGroup(0), juce::var(100)));
 }
 
 TEST_F(ControlActions, CombosAndEffectSwitchesWriteTheSettingsAndAskForARefreshWhenTheEngineRecomputes)
