@@ -13,13 +13,12 @@
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
 {
-constexpr int noteButtonCode = 10;
 constexpr std::uint8_t noteButtonVelocity = 100;
-constexpr int highestOutputBusIndex = 15;
 // While the editor sets a note button's state to show a note, the button carries this name, so that the
 // change is not taken for a press.
 constexpr const char* reflectingName = "reflecting";
@@ -47,23 +46,24 @@ void CTQRGUI::buttonClicked(juce::Button* button)
     MInstrument& engine = ownerProcessor->instrument;
     switch (*c)
     {
-    case 11: // the player's website
+    case buttonCode::website:
         openWebLink(playerView->website);
         return;
-    case 5: // next instrument
-    case 4: // previous instrument
-        ownerProcessor->loadInstrument(ownerProcessor->getCurrentInstrumentIndex() + (*c == 5 ? 1 : -1), {});
+    case buttonCode::nextInstrument:
+    case buttonCode::previousInstrument:
+        ownerProcessor->loadInstrument(
+            ownerProcessor->getCurrentInstrumentIndex() + (*c == buttonCode::nextInstrument ? 1 : -1), {});
         return;
-    case 1: // the menus and the "Load Instrument" chooser
+    case buttonCode::instrumentMenu:
         showInstrumentMenu();
         return;
-    case 2:
+    case buttonCode::groupMenu:
         showGroupMenu();
         return;
-    case 3:
+    case buttonCode::loadInstrument:
         chooseInstrumentFile();
         return;
-    case noteButtonCode: // momentary note buttons play in buttonStateChanged
+    case buttonCode::note: // momentary note buttons play in buttonStateChanged
         if (button->getClickingTogglesState())
         {
             const int note = button->getProperties()[controlProperty::noteNumber];
@@ -77,11 +77,11 @@ void CTQRGUI::buttonClicked(juce::Button* button)
         break;
     }
 
-    if (auto* field = controlBinding::effectSwitchField(engine.params, *c))
+    if (const auto* row = controlTable::switchRow(*c); row != nullptr && row->instrumentField != nullptr)
     {
         if (button->isToggleable())
         {
-            relaxedStore(*field, button->getToggleState() ? 1 : 0);
+            relaxedStore(engine.params.*row->instrumentField, button->getToggleState() ? 1 : 0);
             engine.updateParams();
         }
         return;
@@ -91,7 +91,7 @@ void CTQRGUI::buttonClicked(juce::Button* button)
     // rebuilds: they run with the engine structure held.
     switch (*c)
     {
-    case 9: // panic
+    case buttonCode::panic:
         structureActions.run(
             [&engine]
             {
@@ -100,14 +100,14 @@ void CTQRGUI::buttonClicked(juce::Button* button)
                         voice->kill();
             });
         break;
-    case 7: // next and previous group
-    case 6:
-        structureActions.run([this, &engine, step = *c == 7 ? 1 : -1]
+    case buttonCode::nextGroup:
+    case buttonCode::previousGroup:
+        structureActions.run([this, &engine, step = *c == buttonCode::nextGroup ? 1 : -1]
                              { selectGroup(engine.getCurrentGroupIndex() + step); });
         break;
-    case 100: // release trigger, mute and membership of the mask's groups
-    case 101:
-    case 102:
+    case buttonCode::releaseTrigger:
+    case buttonCode::mute:
+    case buttonCode::groupActive:
         structureActions.run(
             [this, code = *c, mask = controlCode::groupMaskOf(*button), on = button->getToggleState()]
             { writeGroupSwitch(code, getControlGroups(mask), on); });
@@ -120,14 +120,14 @@ void CTQRGUI::buttonClicked(juce::Button* button)
 void CTQRGUI::writeGroupSwitch(int code, const std::vector<MGroup*>& groups, bool on)
 {
     MInstrument& engine = ownerProcessor->instrument;
+    // Release trigger and mute are flags of the group; membership is the engine's active list.
+    const auto* row = controlTable::switchRow(code);
     for (MGroup* group : groups)
     {
         if (group == nullptr)
             continue;
-        if (code == 100)
-            relaxedStore(group->params.releaseTrigger, on ? 1 : 0);
-        else if (code == 101)
-            relaxedStore(group->params.muted, on ? 1 : 0);
+        if (row != nullptr)
+            relaxedStore(group->params.*row->groupField, on ? 1 : 0);
         else if (on)
             engine.activateGroup(group);
         else
@@ -137,7 +137,7 @@ void CTQRGUI::writeGroupSwitch(int code, const std::vector<MGroup*>& groups, boo
 
 void CTQRGUI::buttonStateChanged(juce::Button* button)
 {
-    if (controlCode::integerOf(controlCode::of(*button)) != noteButtonCode ||
+    if (controlCode::integerOf(controlCode::of(*button)) != buttonCode::note ||
         button->getClickingTogglesState() || button->getName() == reflectingName)
         return;
     const int note = button->getProperties()[controlProperty::noteNumber];
@@ -166,27 +166,25 @@ void CTQRGUI::comboBoxChanged(juce::ComboBox* comboBox)
 {
     const auto c = controlCode::integerOf(controlCode::of(*comboBox));
     const int index = comboBox->getSelectedItemIndex();
-    if (!c.has_value() || index < 0)
+    const auto* row = c.has_value() ? controlTable::choiceRow(*c) : nullptr;
+    if (row == nullptr || index < 0)
         return;
 
     MInstrument& engine = ownerProcessor->instrument;
-    if (!controlBinding::isGroupComboBoxCode(*c))
+    if (row->instrumentField != nullptr)
     {
-        if (auto* field = controlBinding::comboBoxField(engine.params, nullptr, *c))
-        {
-            relaxedStore(*field, static_cast<std::int32_t>(index));
-            if (controlBinding::comboBoxWriteRecomputes(*c))
-                engine.updateParams();
-        }
+        relaxedStore(engine.params.*row->instrumentField, static_cast<std::int32_t>(index));
+        if (row->recomputesEngine)
+            engine.updateParams();
         return;
     }
 
-    const std::int32_t value = *c == 102 ? juce::jmin(index, highestOutputBusIndex) : index;
+    const std::int32_t value = std::min(static_cast<std::int32_t>(index), row->highestIndex);
     structureActions.run(
-        [this, &engine, code = *c, mask = controlCode::groupMaskOf(*comboBox), value]
+        [this, &engine, row, mask = controlCode::groupMaskOf(*comboBox), value]
         {
             for (MGroup* group : getControlGroups(mask))
-                if (auto* field = controlBinding::comboBoxField(engine.params, group, code))
+                if (auto* field = controlBinding::fieldOf(*row, engine.params, group))
                     relaxedStore(*field, value);
         });
 }
@@ -206,7 +204,9 @@ void CTQRGUI::faderValueChanged(RFader* fader, bool)
 void CTQRGUI::applyControlValue(const juce::Component& control, double value)
 {
     const juce::var code = controlCode::of(control);
-    if (const auto c = controlCode::integerOf(code); !c.has_value() || !controlBinding::isGroupKnobCode(*c))
+    const auto c = controlCode::integerOf(code);
+    const auto* row = c.has_value() ? controlTable::valueRow(*c) : nullptr;
+    if (row == nullptr || row->target.kind != controlTable::Target::Kind::groupFloat)
     {
         // Instrument settings and controllers: no group is touched.
         setControlValue({}, code, value);
@@ -271,7 +271,7 @@ void CTQRGUI::reflectOnControls(const juce::MidiMessage& message)
     if (status == 0x8 || status == 0x9)
         for (auto* button : playerView->buttons)
         {
-            if (controlCode::integerOf(controlCode::of(*button)) != noteButtonCode ||
+            if (controlCode::integerOf(controlCode::of(*button)) != buttonCode::note ||
                 static_cast<int>(button->getProperties()[controlProperty::noteNumber]) != data1)
                 continue;
             button->setName(reflectingName);
@@ -285,9 +285,9 @@ void CTQRGUI::reflectOnControls(const juce::MidiMessage& message)
         const auto c = controlCode::integerOf(controlCode::of(*knob));
         if (!c.has_value())
             continue;
-        if (*c >= controlCode::firstController && status == 0xB && *c - controlCode::firstController == data1)
+        if (*c >= knobCode::firstController && status == 0xB && *c - knobCode::firstController == data1)
             knob->setValue(data2 / 127.0, juce::dontSendNotification);
-        else if (status == 0xE && *c == 9)
+        else if (status == 0xE && *c == knobCode::pitchBend)
             knob->setValue(static_cast<float>(data2 * 128 + data1) / 16383.0f, juce::dontSendNotification);
     }
 }

@@ -31,14 +31,19 @@ MGroup* CTQRGUI::getFirstControlGroup(const juce::String& mask) const
     return getControlGroups(mask).front();
 }
 
-double CTQRGUI::getControlValue(const MGroup* group, const juce::var& code) const
+namespace
+{
+const controlTable::Value* valueRowOf(const juce::var& code)
 {
     const auto c = controlCode::integerOf(code);
-    if (!c.has_value())
-        return 0.0;
-    if (controlBinding::isGroupKnobCode(*c))
-        return group != nullptr ? controlBinding::groupKnobValue(group->params, *c) : 0.0;
-    return controlBinding::instrumentKnobValue(ownerProcessor->instrument, *c);
+    return c.has_value() ? controlTable::valueRow(*c) : nullptr;
+}
+} // namespace
+
+double CTQRGUI::getControlValue(const MGroup* group, const juce::var& code) const
+{
+    const auto* row = valueRowOf(code);
+    return row != nullptr ? controlBinding::positionOf(*row, ownerProcessor->instrument, group) : 0.0;
 }
 
 void CTQRGUI::setControlValue(const std::vector<MGroup*>& groups, const juce::var& code, double value)
@@ -48,26 +53,20 @@ void CTQRGUI::setControlValue(const std::vector<MGroup*>& groups, const juce::va
         return;
     MInstrument& engine = ownerProcessor->instrument;
 
-    if (*c >= controlCode::firstController && *c <= controlCode::lastController)
+    if (knobCode::isController(*c))
     {
-        engine.queueMidiEvent(0xB0, 0, static_cast<std::uint8_t>(*c - controlCode::firstController),
+        engine.queueMidiEvent(0xB0, 0, static_cast<std::uint8_t>(*c - knobCode::firstController),
                               static_cast<std::uint8_t>(std::lround(value * 127.0)), -1);
         return;
     }
-    if (!controlBinding::isGroupKnobCode(*c))
-    {
-        controlBinding::writeInstrumentKnob(engine, *c, value);
-        return;
-    }
-    for (MGroup* group : groups)
-        if (group != nullptr)
-            controlBinding::writeGroupKnob(*group, *c, value);
+    if (const auto* row = controlTable::valueRow(*c))
+        controlBinding::write(*row, engine, groups, value);
 }
 
 double CTQRGUI::getControlDefaultValue(const juce::var& code)
 {
-    const auto c = controlCode::integerOf(code);
-    return c.has_value() ? controlBinding::knobDefault(*c) : -1.0;
+    const auto* row = valueRowOf(code);
+    return row != nullptr ? row->knobDefault : controlTable::noKnobDefault;
 }
 
 void CTQRGUI::refreshKnobsAndFaders()
@@ -77,11 +76,11 @@ void CTQRGUI::refreshKnobsAndFaders()
     {
         const juce::var code = controlCode::of(*knob);
         const auto c = controlCode::integerOf(code);
-        if (c == 1 || c == 10)
-            knob->setSkewFactor(0.2, false);
-        if (c.has_value() && *c >= controlCode::firstController && *c <= controlCode::lastController)
+        if (const auto* row = valueRowOf(code); row != nullptr && row->skew != 1.0)
+            knob->setSkewFactor(row->skew, false);
+        if (c.has_value() && knobCode::isController(*c))
         {
-            knob->setValue(engine.getControllerValue(*c - controlCode::firstController) / 127.0,
+            knob->setValue(engine.getControllerValue(*c - knobCode::firstController) / 127.0,
                            juce::dontSendNotification);
             continue;
         }
@@ -106,12 +105,12 @@ void CTQRGUI::refreshComboBoxes()
     for (auto* comboBox : playerView->comboBoxes)
     {
         const auto c = controlCode::integerOf(controlCode::of(*comboBox));
-        if (!c.has_value())
+        const auto* row = c.has_value() ? controlTable::choiceRow(*c) : nullptr;
+        if (row == nullptr)
             continue;
-        MGroup* group = controlBinding::isGroupComboBoxCode(*c)
-                            ? getFirstControlGroup(controlCode::groupMaskOf(*comboBox))
-                            : nullptr;
-        if (const std::int32_t* field = controlBinding::comboBoxField(params, group, *c))
+        MGroup* group =
+            row->groupField != nullptr ? getFirstControlGroup(controlCode::groupMaskOf(*comboBox)) : nullptr;
+        if (const std::int32_t* field = controlBinding::fieldOf(*row, params, group))
             comboBox->setSelectedItemIndex(relaxedLoad(*field), juce::dontSendNotification);
     }
 }
@@ -124,20 +123,21 @@ void CTQRGUI::refreshButtons()
         const auto c = controlCode::integerOf(controlCode::of(*button));
         if (!c.has_value())
             continue;
-        if (const std::int32_t* field = controlBinding::effectSwitchField(engine.params, *c))
+        const auto* row = controlTable::switchRow(*c);
+        if (row != nullptr && row->instrumentField != nullptr)
         {
-            button->setToggleState(relaxedLoad(*field) != 0, juce::dontSendNotification);
+            button->setToggleState(relaxedLoad(engine.params.*row->instrumentField) != 0,
+                                   juce::dontSendNotification);
             continue;
         }
         // Release trigger, mute and membership of the first group of the mask.
-        if (*c < 100 || *c > 102)
+        if (row == nullptr && *c != buttonCode::groupActive)
             continue;
         MGroup* group = getFirstControlGroup(controlCode::groupMaskOf(*button));
         if (group == nullptr)
             continue;
-        const bool on = *c == 100   ? relaxedLoad(group->params.releaseTrigger) != 0
-                        : *c == 101 ? relaxedLoad(group->params.muted) != 0
-                                    : engine.isGroupActive(group);
+        const bool on =
+            row != nullptr ? relaxedLoad(group->params.*row->groupField) != 0 : engine.isGroupActive(group);
         button->setToggleState(on, juce::dontSendNotification);
     }
 }
@@ -146,7 +146,7 @@ void CTQRGUI::refreshInstrumentNameLabels()
 {
     const auto name = latin1Text(ownerProcessor->instrument.instrumentName);
     for (auto* label : playerView->labels)
-        if (controlCode::integerOf(controlCode::of(*label)) == 1)
+        if (controlCode::integerOf(controlCode::of(*label)) == labelCode::instrumentName)
             label->setText(name, juce::dontSendNotification);
 }
 
@@ -156,14 +156,14 @@ void CTQRGUI::refreshGroupLabels()
     for (auto* label : playerView->labels)
     {
         const auto c = controlCode::integerOf(controlCode::of(*label));
-        if (c == 2)
+        if (c == labelCode::currentGroup)
         {
             if (engine.getCurrentGroup() == nullptr)
                 engine.setCurrentGroupIndex(0);
             if (const MGroup* current = engine.getCurrentGroup())
                 label->setText(latin1Text(current->name), juce::dontSendNotification);
         }
-        else if (c == 3)
+        else if (c == labelCode::activeGroups)
         {
             std::string names;
             for (int i = 0; i < engine.getNumGroups(); ++i)
@@ -209,8 +209,9 @@ void CTQRGUI::updateMeters()
     for (auto* meter : playerView->meters)
     {
         const auto c = controlCode::integerOf(controlCode::of(*meter));
-        const bool hasSlot = c.has_value() && *c >= 1 && *c <= static_cast<int>(peaks.size());
-        meter->raiseLevelLinear(hasSlot ? relaxedLoad(peaks[static_cast<std::size_t>(*c - 1)]) : 0.0f);
+        const int slot = c.has_value() ? *c - meterCode::firstSlot : -1;
+        const bool hasSlot = slot >= 0 && slot < static_cast<int>(peaks.size());
+        meter->raiseLevelLinear(hasSlot ? relaxedLoad(peaks[static_cast<std::size_t>(slot)]) : 0.0f);
     }
     ownerProcessor->clearMeterPeaks();
 }

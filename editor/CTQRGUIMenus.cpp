@@ -1,7 +1,8 @@
 // The editor's instrument and group menus, its three choosers, and the mouse on the player's labels.
 #include "editor/CTQRGUI.h"
 
-#include "editor/ControlProperties.h"
+#include "controls/ControlTable.h"
+#include "editor/ControlCode.h"
 #include "editor/EngineText.h"
 #include "editor/InstrumentMenu.h"
 #include "engine/MGroup.h"
@@ -11,15 +12,7 @@
 
 namespace
 {
-constexpr int instrumentMenuCode = 1;
-constexpr int groupMenuCode = 2;
 constexpr const char* instrumentPattern = "*.zrk";
-
-bool hasCode(const juce::Component* component, int code)
-{
-    const juce::var value = component->getProperties()[controlProperty::controlCode];
-    return value.isInt() && static_cast<int>(value) == code;
-}
 
 // The folder that holds the plug-in file; juce::File() when it is unknown.
 juce::File pluginFolder()
@@ -41,15 +34,17 @@ juce::File homeFolder()
 
 void CTQRGUI::mouseDown(const juce::MouseEvent& event)
 {
-    if (hasCode(event.eventComponent, instrumentMenuCode))
+    // The labels that show the instrument's and the current group's names open their menus.
+    const auto code = controlCode::integerOf(controlCode::of(*event.eventComponent));
+    if (code == labelCode::instrumentName)
         showInstrumentMenu();
-    else if (hasCode(event.eventComponent, groupMenuCode))
+    else if (code == labelCode::currentGroup)
         showGroupMenu();
 }
 
 void CTQRGUI::mouseDoubleClick(const juce::MouseEvent& event)
 {
-    if (hasCode(event.eventComponent, instrumentMenuCode))
+    if (controlCode::integerOf(controlCode::of(*event.eventComponent)) == labelCode::instrumentName)
         openInstrumentFile();
 }
 

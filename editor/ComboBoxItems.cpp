@@ -1,36 +1,38 @@
 #include "editor/ComboBoxItems.h"
 
+#include "controls/ControlTable.h"
+
 juce::StringArray comboBoxItemsForCode(int controlCode)
 {
     switch (controlCode)
     {
-    case 1:
+    case comboBoxCode::interpolation:
         return {"Low", "Mid", "High"};
-    case 2:
+    case comboBoxCode::velocityCurve:
         return {"Normal", "Weak", "Strong"};
-    case 3:
+    case comboBoxCode::voiceMode:
         return {"Poly", "Mono", "Legato"};
-    case 4:
+    case comboBoxCode::lfoShape:
         return {"Triangle", "Sin", "Saw", "Square", "Exponent"};
-    case 5:
+    case comboBoxCode::lfoTarget:
         return {"None", "Pitch", "Expression", "Pan"};
-    case 6:
+    case comboBoxCode::modSource:
         return {"None", "Mod Wheel", "After Touch", "Velocity"};
-    case 7:
+    case comboBoxCode::filterType:
         return {"None", "Low Pass", "High Pass"};
-    case 100:
+    case comboBoxCode::switchType:
         return {"Always", "Channel", "Note", "Controller", "Program", "Manual"};
-    case 101:
+    case comboBoxCode::zonePickMode:
         return {"Stack", "Round Robin", "Random Robin", "Total Random"};
-    case 102:
+    case comboBoxCode::outputBus:
     {
         juce::StringArray buses;
         for (int bus = 1; bus <= 16; ++bus)
             buses.add(juce::String(bus));
         return buses;
     }
-    case 200:
-    case 201:
+    case comboBoxCode::delaySyncLeft:
+    case comboBoxCode::delaySyncRight:
         return {"Use time",
                 "1/1",
                 "1/2",

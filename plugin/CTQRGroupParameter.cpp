@@ -1,5 +1,6 @@
 #include "plugin/CTQRGroupParameter.h"
 
+#include "controls/ControlTable.h"
 #include "engine/MGroup.h"
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
@@ -18,6 +19,15 @@ int controlCodeOfId(const juce::String& id)
     tokens.addTokens(id, " ", "");
     return tokens.isEmpty() ? 0 : tokens[tokens.size() - 1].getIntValue();
 }
+
+// The group record's float that the host parameter of `controlCode` drives; null for a code without one.
+const controlTable::Value* groupRowOf(int controlCode)
+{
+    const auto* row = controlTable::valueRow(controlCode);
+    const bool drivesGroup = row != nullptr && row->host.name != nullptr &&
+                             row->target.kind == controlTable::Target::Kind::groupFloat;
+    return drivesGroup ? row : nullptr;
+}
 } // namespace
 
 CTQRGroupParameter::CTQRGroupParameter(CTQR& ownerProcessor, int code, const juce::String& parameterName,
@@ -26,40 +36,17 @@ CTQRGroupParameter::CTQRGroupParameter(CTQR& ownerProcessor, int code, const juc
     : juce::AudioParameterFloat(juce::ParameterID(groupParameterId(index, code), 2), parameterName,
                                 juce::NormalisableRange<float>(minimum, maximum, 0.0f, 1.0f), defaultValue,
                                 juce::AudioParameterFloatAttributes().withLabel(unitLabel)),
-      owner(ownerProcessor), groupIndex(index), field(fieldForControlCode(controlCodeOfId(paramID)))
+      owner(ownerProcessor), groupIndex(index), row(groupRowOf(controlCodeOfId(paramID)))
 {
-    if (field != nullptr)
+    if (row != nullptr)
         owner.engineStructure.addGroupParameter(*this);
 }
 
 CTQRGroupParameter::~CTQRGroupParameter() = default;
 
-float MGroupParams::*CTQRGroupParameter::fieldForControlCode(int controlCode)
-{
-    switch (controlCode)
-    {
-    case 100:
-        return &MGroupParams::volume;
-    case 101:
-        return &MGroupParams::attackScale;
-    case 102:
-        return &MGroupParams::decayScale;
-    case 103:
-        return &MGroupParams::sustainScale;
-    case 104:
-        return &MGroupParams::releaseScale;
-    case 106:
-        return &MGroupParams::pan;
-    case 107:
-        return &MGroupParams::tune;
-    default:
-        return nullptr;
-    }
-}
-
 void CTQRGroupParameter::valueChanged(float)
 {
-    if (field != nullptr)
+    if (row != nullptr)
         owner.engineStructure.changeGroupParameter(*this);
     owner.requestEditorRefresh();
 }
@@ -68,7 +55,7 @@ void CTQRGroupParameter::writeToGroup()
 {
     if (MGroup* group = owner.instrument.getGroup(groupIndex))
     {
-        relaxedStore(group->params.*field, get());
+        relaxedStore(group->params.*row->target.groupFloat, get() * row->host.fieldPerHostUnit);
         group->updateZones();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MGroupParams.h"
+#include "controls/ControlTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,10 +22,6 @@ public:
 
     int getGroupIndex() const { return groupIndex; }
 
-    // Any thread. The record field a control code selects: 100 volume, 101 to 104 the attack, decay,
-    // sustain and release scales, 106 pan, 107 tune; null for any other code.
-    static float MGroupParams::*fieldForControlCode(int controlCode);
-
     // The engine-structure guard's side (EngineStructureGuard), any thread. A change waiting for the
     // guard is marked; the mark is taken once.
     void markChangePending() { changePending.store(true); }
@@ -41,7 +37,8 @@ protected:
 private:
     CTQR& owner;
     int groupIndex;
-    // Taken from the ID once, at construction.
-    float MGroupParams::*field;
+    // The control table's row of the ID's code, which names the record field; taken from the ID once,
+    // at construction. Null for a code that drives no group field.
+    const controlTable::Value* row;
     std::atomic<bool> changePending{false};
 };

@@ -1,14 +1,8 @@
 #include "plugin/CTQRParameter.h"
 
+#include "controls/ControlTable.h"
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
-
-namespace
-{
-constexpr int glideTimeCode = 1;
-constexpr int filterCutoffCode = 10;
-constexpr float millisecondsPerSecond = 1000.0f;
-} // namespace
 
 CTQRParameter::CTQRParameter(CTQR& ownerProcessor, int code, const juce::String& parameterName,
                              const juce::String& unitLabel, float minimum, float maximum, float defaultValue,
@@ -18,15 +12,19 @@ CTQRParameter::CTQRParameter(CTQR& ownerProcessor, int code, const juce::String&
                                 juce::AudioParameterFloatAttributes().withLabel(unitLabel)),
       owner(ownerProcessor), target(targetField), controlCode(code)
 {
-    if (code == glideTimeCode || code == filterCutoffCode)
-        range.skew = 0.2f;
+    if (const auto* row = controlTable::valueRow(code))
+    {
+        if (row->skew != 1.0)
+            range.skew = static_cast<float>(row->skew);
+        fieldPerHostUnit = row->host.fieldPerHostUnit;
+    }
 }
 
 CTQRParameter::~CTQRParameter() = default;
 
 void CTQRParameter::valueChanged(float newValue)
 {
-    relaxedStore(*target, controlCode == glideTimeCode ? newValue * millisecondsPerSecond : newValue);
+    relaxedStore(*target, newValue * fieldPerHostUnit);
     owner.instrument.updateParams();
     owner.requestEditorRefresh();
 }

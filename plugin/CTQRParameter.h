@@ -5,8 +5,9 @@
 class CTQR;
 
 // A host parameter bound to one float of the engine's settings block. The host's value is written
-// into the field (glide time, code 1, is shown in seconds and stored in milliseconds) and the engine
-// recomputes what depends on it. Creating the parameter writes nothing into the engine.
+// into the field in the field's unit (the control table's row of the code says how: glide time is
+// shown in seconds and stored in milliseconds) and the engine recomputes what depends on it. Creating
+// the parameter writes nothing into the engine.
 class CTQRParameter : public juce::AudioParameterFloat
 {
 public:
@@ -25,4 +26,5 @@ private:
     CTQR& owner;
     float* target;
     int controlCode;
+    float fieldPerHostUnit = 1.0f;
 };
