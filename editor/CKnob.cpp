@@ -1,6 +1,7 @@
 #include "editor/CKnob.h"
 
 #include "editor/ControlProperties.h"
+#include "editor/PlayerDefaults.h"
 
 #include <cmath>
 
@@ -64,7 +65,7 @@ void CKnob::paint(juce::Graphics& g)
 {
     if (!filmStrip.isValid())
     {
-        g.fillAll(juce::Colour(0xFFD3D3D3));
+        g.fillAll(juce::Colour(playerDefaults::neutralGrey));
         return;
     }
     if (frameWidth <= 0 || frameHeight <= 0)

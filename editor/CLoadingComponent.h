@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CSpinner.h"
+#include "editor/PlayerDefaults.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +10,7 @@
 class CLoadingComponent : public juce::Component
 {
 public:
-    static constexpr juce::uint32 defaultBackgroundColour = 0xFFD3D3D3;
+    static constexpr juce::uint32 defaultBackgroundColour = playerDefaults::neutralGrey;
 
     CLoadingComponent();
     ~CLoadingComponent() override;

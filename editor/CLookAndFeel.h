@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PlayerDefaults.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The plug-in's look-and-feel: the framework's V3 look with a plain 15-pixel popup-menu font, a light
@@ -13,10 +15,10 @@ public:
     ~CLookAndFeel() override;
 
     static constexpr juce::uint32 buttonColour = 0xFFFFFAFA;
-    static constexpr juce::uint32 scrollBarThumbColour = 0xFFD3D3D3;
+    static constexpr juce::uint32 scrollBarThumbColour = playerDefaults::neutralGrey;
     static constexpr juce::uint32 progressBackgroundColour = 0xFF00FFFF;
     static constexpr juce::uint32 progressForegroundColour = 0xFF87CEEB;
-    static constexpr juce::uint32 menuBarColour = 0xFFD3D3D3;
+    static constexpr juce::uint32 menuBarColour = playerDefaults::neutralGrey;
     static constexpr float popupMenuFontHeight = 15.0f;
 
     juce::Font getPopupMenuFont() override;

@@ -6,6 +6,7 @@
 #include "editor/LayoutValues.h"
 #include "editor/PlayerControlAttributes.h"
 #include "editor/PlayerControlFactory.h"
+#include "editor/PlayerDefaults.h"
 #include "editor/skindata/LayoutXml.h"
 #include "editor/skindata/MemoryBlockText.h"
 #include "editor/skindata/SkinImageDecoder.h"
@@ -18,9 +19,6 @@
 
 namespace
 {
-constexpr juce::uint32 neutralColour = 0xFFD3D3D3;
-constexpr int defaultWidth = 600;
-constexpr int defaultHeight = 250;
 // Decoded pixels of one build's background and skin images together (4 bytes each).
 constexpr std::int64_t maxPixelsPerBuild = std::int64_t{1} << 25;
 
@@ -145,7 +143,7 @@ CPlayerGUI::CPlayerGUI(MInstrument* engine, CTQRGUI* owner, EngineStructureGuard
 {
     if (editor != nullptr)
         keyboardState.addListener(editor);
-    setColour(juce::Slider::backgroundColourId, juce::Colour(neutralColour));
+    setColour(juce::Slider::backgroundColourId, juce::Colour(playerDefaults::neutralGrey));
     setOpaque(true);
 }
 
@@ -193,8 +191,8 @@ bool CPlayerGUI::buildFromLayout()
         return true;
     }
 
-    setSize(juce::jlimit(1, maxViewSide, layoutValue::integer(root, "width", defaultWidth)),
-            juce::jlimit(1, maxViewSide, layoutValue::integer(root, "height", defaultHeight)));
+    setSize(juce::jlimit(1, maxViewSide, layoutValue::integer(root, "width", playerDefaults::width)),
+            juce::jlimit(1, maxViewSide, layoutValue::integer(root, "height", playerDefaults::height)));
     website = root.getStringAttribute("website");
     if (background.isValid())
         background.getProperties()->set(skinImageProperty::twoX,
@@ -269,7 +267,7 @@ void CPlayerGUI::clearControls()
 void CPlayerGUI::paint(juce::Graphics& g)
 {
     g.fillAll(instrument != nullptr ? juce::Colour(relaxedLoad(instrument->params.themeColour))
-                                    : juce::Colour(neutralColour));
+                                    : juce::Colour(playerDefaults::neutralGrey));
     if (background.isValid())
         g.drawImageWithin(background, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::stretchToFit);
 }

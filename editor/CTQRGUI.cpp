@@ -4,12 +4,11 @@
 
 #include "editor/CLoadingComponent.h"
 #include "editor/CPlayerGUI.h"
+#include "editor/PlayerDefaults.h"
 #include "plugin/CTQR.h"
 
 namespace
 {
-constexpr int initialWidth = 600;
-constexpr int initialHeight = 250;
 constexpr int panelButtonWidth = 150;
 constexpr int panelButtonHeight = 30;
 constexpr int panelLabelMargin = 60;
@@ -40,7 +39,7 @@ CTQRGUI::CTQRGUI(CTQR& owner)
       dialogs(makeFrameworkEditorDialogs())
 {
     owner.getEditorNotifier().attachEditor();
-    setSize(initialWidth, initialHeight);
+    setSize(playerDefaults::width, playerDefaults::height);
 
     playerView = std::make_unique<CPlayerGUI>(&owner.instrument, this,
                                               [engineOwner = &owner]() -> std::shared_ptr<void>
@@ -50,7 +49,7 @@ CTQRGUI::CTQRGUI(CTQR& owner)
                                                   return held->owns_lock() ? held : nullptr;
                                               });
     // A build whose layout does not parse keeps the view's size: the first one keeps the editor's.
-    playerView->setSize(initialWidth, initialHeight);
+    playerView->setSize(playerDefaults::width, playerDefaults::height);
     addAndMakeVisible(*playerView);
     if (owner.library.size() == 0)
         makeNoInstrumentsPanel();

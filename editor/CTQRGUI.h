@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorDialogs.h"
+#include "editor/PlayerDefaults.h"
 #include "editor/RFaderDelegate.h"
 #include "plugin/EditorBridge.h"
 #include "plugin/EngineStructureActions.h"
@@ -41,7 +42,7 @@ public:
     static constexpr int noticeTimerId = 3;      // the editor's whole life: notices and host MIDI
     static constexpr int meterIntervalMs = 50;
     static constexpr int noticeIntervalMs = 20;
-    static constexpr juce::uint32 backgroundColour = 0xFFD3D3D3;
+    static constexpr juce::uint32 backgroundColour = playerDefaults::neutralGrey;
 
     explicit CTQRGUI(CTQR& processor);
     ~CTQRGUI() override;

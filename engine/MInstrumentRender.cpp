@@ -30,6 +30,17 @@ float smoothToward(float value, float target)
     return value < target ? value + smoothingStep : value - smoothingStep;
 }
 
+// The aux pair a voice's group sends to besides Main, among the `pairs` output pairs; 0 for none (Main
+// only, no group, or a pair the host gave no channels).
+std::size_t auxPairOf(const MVoice& voice, int pairs)
+{
+    const MZone* zone = voice.getZone();
+    const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
+    if (group == nullptr)
+        return 0;
+    const std::int32_t bus = relaxedLoad(group->params.outputBus);
+    return bus >= 1 && bus < pairs ? static_cast<std::size_t>(bus) : 0;
+}
 } // namespace
 
 void MInstrument::applyLfoTarget()
@@ -101,16 +112,10 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
     {
         outputs[0][i] += l;
         outputs[1][i] += r;
-        const MZone* zone = voice.getZone();
-        const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
-        if (group == nullptr)
-            return;
-        const std::int32_t bus = relaxedLoad(group->params.outputBus);
-        if (bus >= 1 && bus < pairs)
+        if (const std::size_t aux = auxPairOf(voice, pairs); aux != 0)
         {
-            const std::size_t first = 2 * static_cast<std::size_t>(bus);
-            outputs[first][i] += l;
-            outputs[first + 1][i] += r;
+            outputs[2 * aux][i] += l;
+            outputs[2 * aux + 1][i] += r;
         }
     };
     // Master filter and effects on Main, then clipping, once every voice is in the sample. No sample
@@ -202,15 +207,11 @@ void MInstrument::render(float* const* outputs, int numChannels, int numSamples)
                     mainLeft[k] += left[k];
                     mainRight[k] += right[k];
                 }
-                const MZone* zone = voice->getZone();
-                const MGroup* group = zone != nullptr && pairs > 1 ? zone->getGroup() : nullptr;
-                if (group == nullptr)
+                const std::size_t aux = auxPairOf(*voice, pairs);
+                if (aux == 0)
                     continue;
-                const std::int32_t bus = relaxedLoad(group->params.outputBus);
-                if (bus < 1 || bus >= pairs)
-                    continue;
-                float* auxLeft = outputs[2 * static_cast<std::size_t>(bus)] + i;
-                float* auxRight = outputs[2 * static_cast<std::size_t>(bus) + 1] + i;
+                float* auxLeft = outputs[2 * aux] + i;
+                float* auxRight = outputs[2 * aux + 1] + i;
                 for (int k = 0; k < produced; ++k)
                 {
                     auxLeft[k] += left[k];

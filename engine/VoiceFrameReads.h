@@ -56,7 +56,24 @@ inline FrameLanes fourValuesAt(const float* values)
 {
     return FrameLanes(_mm_loadu_ps(values));
 }
+
+// The window of a stereo sample around frame `whole` (frames whole - 1 to whole + 2, left and right
+// side by side): the first two frames in `low`, the last two in `high`.
+template <typename Sample>
+[[gnu::always_inline]] inline void stereoWindow(const Sample* values, std::int64_t whole, __m128& low,
+                                                __m128& high)
+{
+    low = fourValuesAt(values + (whole - 1) * 2);
+    high = fourValuesAt(values + (whole + 1) * 2);
+}
 #endif
+
+// True when the four frames around the position lie inside the memory and between two frames: the
+// case the vector paths below take.
+inline bool windowInside(std::int64_t i, float f, std::uint64_t lastFrame)
+{
+    return f != 0.0f && i >= 1 && static_cast<std::uint64_t>(i) + 2 <= lastFrame;
+}
 
 // The frame at a finite position >= 0 by interpolation mode `Mode`, as MVoice::getInterpolatedFrame
 // gives it from in-memory frames (the frame before frame 0 is silence).
@@ -73,13 +90,14 @@ template <std::int32_t Mode, typename Sample>
         value = frameAt(memory, index);
     }
 #if defined(__SSE2__)
-    else if (memory.stride == 2 && i >= 1 && index + 2 <= memory.lastFrame)
+    else if (memory.stride == 2 && windowInside(i, f, memory.lastFrame))
     {
         // The four stereo frames lie side by side in memory: two loads instead of eight.
-        const FrameLanes low = fourValuesAt(memory.values + (index - 1) * 2);
-        const FrameLanes high = fourValuesAt(memory.values + (index + 1) * 2);
-        value = interpolateValuesIn<Mode>(f, low, FrameLanes(_mm_movehl_ps(low, low)), high,
-                                          FrameLanes(_mm_movehl_ps(high, high)));
+        __m128 low;
+        __m128 high;
+        stereoWindow(memory.values, i, low, high);
+        value = interpolateValuesIn<Mode>(f, FrameLanes(low), FrameLanes(_mm_movehl_ps(low, low)),
+                                          FrameLanes(high), FrameLanes(_mm_movehl_ps(high, high)));
     }
 #endif
     else
@@ -101,12 +119,34 @@ inline void interpolatedFrameAt(const FrameMemory<Sample>& memory, double frameP
                           { interpolatedFrameAt<constantMode()>(memory, framePosition, left, right); });
 }
 
-// True when the four frames around the position lie inside the memory and between two frames: the
-// case the vector paths below take.
-inline bool windowInside(std::int64_t i, float f, std::uint64_t lastFrame)
+// The whole and fractional parts of `count` positions, as interpolatedFrameAt takes them, and whether
+// every window of four frames lies inside the memory.
+template <int count>
+[[gnu::always_inline]] inline bool windowsInside(const double* framePosition, std::uint64_t lastFrame,
+                                                 std::int64_t* whole, float* fraction)
 {
-    return f != 0.0f && i >= 1 && static_cast<std::uint64_t>(i) + 2 <= lastFrame;
+    bool inside = true;
+    for (int j = 0; j < count; ++j)
+    {
+        whole[j] = static_cast<std::int64_t>(framePosition[j]);
+        fraction[j] = static_cast<float>(framePosition[j] - static_cast<double>(whole[j]));
+        inside = inside && windowInside(whole[j], fraction[j], lastFrame);
+    }
+    return inside;
 }
+
+#if defined(__SSE2__)
+// The windows of four frames of one channel (the values at whole - 1 to whole + 2 of each), turned so
+// that each vector holds one place of the window for the four frames.
+template <typename Sample>
+[[gnu::always_inline]] inline void turnedWindows(const Sample* values, const std::int64_t* whole,
+                                                 __m128 (&window)[4])
+{
+    for (int j = 0; j < 4; ++j)
+        window[j] = fourValuesAt(values + (whole[j] - 1));
+    _MM_TRANSPOSE4_PS(window[0], window[1], window[2], window[3]);
+}
+#endif
 
 // The frames of a run of positions (finite, >= 0), each as interpolatedFrameAt gives it. Two stereo
 // frames, or four frames of one channel, share the vector operations where their windows lie inside
@@ -119,25 +159,25 @@ void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition,
 #if defined(__SSE2__)
     if (memory.stride == 2)
     {
+        std::int64_t i[2];
+        float f[2];
         for (; k + 1 < count; k += 2)
         {
-            const auto i0 = static_cast<std::int64_t>(framePosition[k]);
-            const auto i1 = static_cast<std::int64_t>(framePosition[k + 1]);
-            const auto f0 = static_cast<float>(framePosition[k] - static_cast<double>(i0));
-            const auto f1 = static_cast<float>(framePosition[k + 1] - static_cast<double>(i1));
-            if (!windowInside(i0, f0, memory.lastFrame) || !windowInside(i1, f1, memory.lastFrame))
+            if (!windowsInside<2>(framePosition + k, memory.lastFrame, i, f))
             {
                 interpolatedFrameAt<Mode>(memory, framePosition[k], left[k], right[k]);
                 interpolatedFrameAt<Mode>(memory, framePosition[k + 1], left[k + 1], right[k + 1]);
                 continue;
             }
-            const __m128 low0 = fourValuesAt(memory.values + (i0 - 1) * 2);
-            const __m128 high0 = fourValuesAt(memory.values + (i0 + 1) * 2);
-            const __m128 low1 = fourValuesAt(memory.values + (i1 - 1) * 2);
-            const __m128 high1 = fourValuesAt(memory.values + (i1 + 1) * 2);
+            __m128 low0;
+            __m128 high0;
+            __m128 low1;
+            __m128 high1;
+            stereoWindow(memory.values, i[0], low0, high0);
+            stereoWindow(memory.values, i[1], low1, high1);
             constexpr int upperPairs = _MM_SHUFFLE(3, 2, 3, 2);
             const FrameLanes value = interpolateValuesIn<Mode>(
-                FrameLanes{f0, f0, f1, f1}, FrameLanes(_mm_movelh_ps(low0, low1)),
+                FrameLanes{f[0], f[0], f[1], f[1]}, FrameLanes(_mm_movelh_ps(low0, low1)),
                 FrameLanes(_mm_shuffle_ps(low0, low1, upperPairs)), FrameLanes(_mm_movelh_ps(high0, high1)),
                 FrameLanes(_mm_shuffle_ps(high0, high1, upperPairs)));
             left[k] = value[0];
@@ -148,33 +188,21 @@ void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition,
     }
     else
     {
+        std::int64_t i[4];
+        float f[4];
         for (; k + 3 < count; k += 4)
         {
-            std::int64_t i[4];
-            float f[4];
-            bool inside = true;
-            for (int j = 0; j < 4; ++j)
-            {
-                i[j] = static_cast<std::int64_t>(framePosition[k + j]);
-                f[j] = static_cast<float>(framePosition[k + j] - static_cast<double>(i[j]));
-                inside = inside && windowInside(i[j], f[j], memory.lastFrame);
-            }
-            if (!inside)
+            if (!windowsInside<4>(framePosition + k, memory.lastFrame, i, f))
             {
                 for (int j = 0; j < 4; ++j)
                     interpolatedFrameAt<Mode>(memory, framePosition[k + j], left[k + j], right[k + j]);
                 continue;
             }
-            // Each frame's window of four values, turned so that each vector holds one place of the
-            // window for the four frames.
-            __m128 window0 = fourValuesAt(memory.values + (i[0] - 1));
-            __m128 window1 = fourValuesAt(memory.values + (i[1] - 1));
-            __m128 window2 = fourValuesAt(memory.values + (i[2] - 1));
-            __m128 window3 = fourValuesAt(memory.values + (i[3] - 1));
-            _MM_TRANSPOSE4_PS(window0, window1, window2, window3);
-            const FrameLanes value =
-                interpolateValuesIn<Mode>(FrameLanes{f[0], f[1], f[2], f[3]}, FrameLanes(window0),
-                                          FrameLanes(window1), FrameLanes(window2), FrameLanes(window3));
+            __m128 window[4];
+            turnedWindows(memory.values, i, window);
+            const FrameLanes value = interpolateValuesIn<Mode>(FrameLanes{f[0], f[1], f[2], f[3]},
+                                                               FrameLanes(window[0]), FrameLanes(window[1]),
+                                                               FrameLanes(window[2]), FrameLanes(window[3]));
             for (int j = 0; j < 4; ++j)
                 left[k + j] = right[k + j] = value[j];
         }

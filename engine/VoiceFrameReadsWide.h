@@ -41,22 +41,6 @@ using WideFrameLanes = float __attribute__((vector_size(32)));
     return _mm256_loadu_ps(values);
 }
 
-// The whole and fractional parts of `count` positions, and whether every window of four frames lies
-// inside the memory, as framesOfRun reads them.
-template <int count>
-[[gnu::always_inline]] inline bool windowsInside(const double* framePosition, std::uint64_t lastFrame,
-                                                 std::int64_t* whole, float* fraction)
-{
-    bool inside = true;
-    for (int j = 0; j < count; ++j)
-    {
-        whole[j] = static_cast<std::int64_t>(framePosition[j]);
-        fraction[j] = static_cast<float>(framePosition[j] - static_cast<double>(whole[j]));
-        inside = inside && windowInside(whole[j], fraction[j], lastFrame);
-    }
-    return inside;
-}
-
 // framesOfRun<Mode> with four stereo frames, or eight frames of one channel, per vector operation.
 template <std::int32_t Mode, typename Sample>
 [[gnu::target("avx2")]] void wideFramesOfRun(const FrameMemory<Sample>& memory, const double* framePosition,
@@ -111,16 +95,15 @@ template <std::int32_t Mode, typename Sample>
             }
             // As the four-lane reads turn four windows, twice: frames 0-3 in the low lanes, 4-7 in the
             // high ones.
-            __m128 window[8];
-            for (int j = 0; j < 8; ++j)
-                window[j] = fourValuesAt(memory.values + (i[j] - 1));
-            _MM_TRANSPOSE4_PS(window[0], window[1], window[2], window[3]);
-            _MM_TRANSPOSE4_PS(window[4], window[5], window[6], window[7]);
+            __m128 low[4];
+            __m128 high[4];
+            turnedWindows(memory.values, i, low);
+            turnedWindows(memory.values, i + 4, high);
             const WideFrameLanes fraction{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
-            const WideFrameLanes before(_mm256_set_m128(window[4], window[0]));
-            const WideFrameLanes first(_mm256_set_m128(window[5], window[1]));
-            const WideFrameLanes second(_mm256_set_m128(window[6], window[2]));
-            const WideFrameLanes after(_mm256_set_m128(window[7], window[3]));
+            const WideFrameLanes before(_mm256_set_m128(high[0], low[0]));
+            const WideFrameLanes first(_mm256_set_m128(high[1], low[1]));
+            const WideFrameLanes second(_mm256_set_m128(high[2], low[2]));
+            const WideFrameLanes after(_mm256_set_m128(high[3], low[3]));
             WideFrameLanes value;
             interpolateValuesInto<Mode>(value, fraction, before, first, second, after);
             _mm256_storeu_ps(left + k, __m256(value));
