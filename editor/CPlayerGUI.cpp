@@ -1,7 +1,6 @@
 #include "editor/CPlayerGUI.h"
 
 #include "editor/BuiltInSkinImages.h"
-#include "editor/CTQRGUI.h"
 #include "editor/ControlProperties.h"
 #include "editor/LayoutValues.h"
 #include "editor/PlayerControlAttributes.h"
@@ -135,14 +134,14 @@ private:
     std::vector<std::pair<juce::String, juce::String>> alerts;
 };
 
-CPlayerGUI::CPlayerGUI(MInstrument* engine, CTQRGUI* owner, EngineStructureGuard guard)
+CPlayerGUI::CPlayerGUI(MInstrument* engine, PlayerViewListener* owner, EngineStructureGuard guard)
     : alertHandler([this](const juce::String& title, const juce::String& message)
                    { pendingAlerts->add(title, message); }),
       instrument(engine), editor(owner), holdEngineStructure(std::move(guard)),
       pendingAlerts(std::make_unique<PendingAlerts>(*this))
 {
     if (editor != nullptr)
-        keyboardState.addListener(editor);
+        keyboardState.addListener(&editor->keyboardListener());
     setColour(juce::Slider::backgroundColourId, juce::Colour(playerDefaults::neutralGrey));
     setOpaque(true);
 }
@@ -152,7 +151,7 @@ CPlayerGUI::~CPlayerGUI()
     removeAllChildren();
     clearControls();
     if (editor != nullptr)
-        keyboardState.removeListener(editor);
+        keyboardState.removeListener(&editor->keyboardListener());
 }
 
 bool CPlayerGUI::buildFromLayout()

@@ -2,6 +2,7 @@
 
 #include "editor/CKnob.h"
 #include "editor/CPlayerKeyboard.h"
+#include "editor/PlayerViewListener.h"
 #include "editor/RFader.h"
 #include "editor/RLevelMeter.h"
 #include "editor/RVUMeter.h"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class CTQRGUI;
 class MInstrument;
 
 // The player view: the child of the editor that draws the instrument's skin and owns every control of
@@ -36,7 +36,8 @@ public:
     // Neither pointer is owned; both may be null. With an editor, the editor listens to the keyboard
     // state and every control of later builds; without one nothing is attached. Without a guard the
     // build reads the engine unguarded (tests that own the engine).
-    CPlayerGUI(MInstrument* instrument, CTQRGUI* editor, EngineStructureGuard holdEngineStructure = {});
+    CPlayerGUI(MInstrument* instrument, PlayerViewListener* editor,
+               EngineStructureGuard holdEngineStructure = {});
     ~CPlayerGUI() override;
 
     // Rebuilds the whole skin from the engine's current background bytes, layout text and theme colour.
@@ -75,7 +76,7 @@ public:
     // The layout's "website" attribute, for the editor's web button (open it with webLink::open).
     juce::String website;
     MInstrument* const instrument;
-    CTQRGUI* const editor;
+    PlayerViewListener* const editor;
 
 private:
     class LayoutBuild;

@@ -2,7 +2,6 @@
 
 #include "editor/BuiltInSkinImages.h"
 #include "editor/CPlayerGUI.h"
-#include "editor/CTQRGUI.h"
 #include "editor/ComboBoxItems.h"
 #include "editor/ControlProperties.h"
 #include "editor/LayoutValues.h"
@@ -58,7 +57,7 @@ private:
     {
         auto* label = view.labels.add(new juce::Label());
         if (view.editor != nullptr)
-            label->addMouseListener(view.editor, false);
+            label->addMouseListener(&view.editor->labelMouseListener(), false);
         return label;
     }
 
@@ -79,7 +78,7 @@ private:
             slider = knob;
         }
         if (view.editor != nullptr)
-            slider->addListener(view.editor);
+            slider->addListener(&view.editor->knobListener());
         return view.knobs.add(slider);
     }
 
@@ -95,7 +94,7 @@ private:
                 box->addItem(items[i], i + 1);
         }
         if (view.editor != nullptr)
-            box->addListener(view.editor);
+            box->addListener(&view.editor->comboBoxListener());
         return box;
     }
 
@@ -121,7 +120,7 @@ private:
             button = imageButton;
         }
         if (view.editor != nullptr)
-            button->addListener(view.editor);
+            button->addListener(&view.editor->buttonListener());
         return view.buttons.add(button);
     }
 
@@ -129,7 +128,7 @@ private:
     {
         auto* fader = view.faders.add(new RFader());
         fader->setImage(skinOrBuiltIn(imageId, Picture::fader));
-        fader->delegate = view.editor;
+        fader->delegate = view.editor != nullptr ? &view.editor->faderDelegate() : nullptr;
         return withImageId(fader, imageId);
     }
 

@@ -1,6 +1,6 @@
 #include "plugin/CTQR.h"
 
-#include "editor/CTQRGUI.h"
+#include "shell/CTQRGUI.h"
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"

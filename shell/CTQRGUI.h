@@ -1,10 +1,11 @@
 #pragma once
 
-#include "editor/EditorDialogs.h"
 #include "editor/PlayerDefaults.h"
+#include "editor/PlayerViewListener.h"
 #include "editor/RFaderDelegate.h"
 #include "plugin/EditorBridge.h"
 #include "plugin/EngineStructureActions.h"
+#include "shell/EditorDialogs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,7 +34,8 @@ class CTQRGUI : public juce::AudioProcessorEditor,
                 public RFaderDelegate,
                 public juce::MessageListener,
                 public juce::MultiTimer,
-                public EditorBridge
+                public EditorBridge,
+                public PlayerViewListener
 {
 public:
     // Timer ids.
@@ -56,6 +58,14 @@ public:
 
     // juce::MultiTimer
     void timerCallback(int timerId) override;
+
+    // PlayerViewListener: the editor itself listens to every control of its player.
+    juce::MouseListener& labelMouseListener() override { return *this; }
+    juce::MidiKeyboardState::Listener& keyboardListener() override { return *this; }
+    juce::Slider::Listener& knobListener() override { return *this; }
+    juce::ComboBox::Listener& comboBoxListener() override { return *this; }
+    juce::Button::Listener& buttonListener() override { return *this; }
+    RFaderDelegate& faderDelegate() override { return *this; }
 
     // EditorBridge: what the processor asks while instruments load.
     void setLoadingColour(juce::Colour colour) override;

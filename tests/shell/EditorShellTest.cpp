@@ -1,9 +1,9 @@
 // The editor's shell on a real processor: the empty-list panel, the delayed loading overlay, the
 // reload after a failed load, and the menus and choosers (through recording dialogs).
 #include "editor/CLoadingComponent.h"
-#include "editor/InstrumentMenu.h"
 #include "plugin/SettingsFile.h"
-#include "tests/plugin/EditorTestSupport.h"
+#include "shell/InstrumentMenu.h"
+#include "tests/shell/EditorTestSupport.h"
 
 namespace
 {

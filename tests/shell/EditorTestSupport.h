@@ -3,10 +3,10 @@
 // The editor on a real processor in this process: instruments written by the test-side writer and
 // loaded by the real job, the editor made as a host makes it, and menus and choosers that only record.
 #include "editor/CPlayerGUI.h"
-#include "editor/CTQRGUI.h"
 #include "editor/ControlProperties.h"
-#include "editor/EditorDialogs.h"
 #include "engine/MVoice.h"
+#include "shell/CTQRGUI.h"
+#include "shell/EditorDialogs.h"
 #include "tests/plugin/LibraryTestSupport.h"
 #include "tests/support/TempFolder.h"
 
@@ -117,7 +117,8 @@ inline void writeTestInstrument(const std::filesystem::path& path, const std::st
         auto& group = file.addGroup(groupName);
         if (file.groups.size() > 1)
             group.record.switchType = 5;
-        auto& zone = group.addZone(groupName, test_support::SampleRecord::mono(std::vector<float>(4096, 0.5f)));
+        auto& zone =
+            group.addZone(groupName, test_support::SampleRecord::mono(std::vector<float>(4096, 0.5f)));
         zone.record.loopMode = 2;
         zone.record.release = 10.0f;
     }

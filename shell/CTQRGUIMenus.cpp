@@ -1,14 +1,14 @@
 // The editor's instrument and group menus, its three choosers, and the mouse on the player's labels.
-#include "editor/CTQRGUI.h"
+#include "shell/CTQRGUI.h"
 
 #include "controls/ControlTable.h"
-#include "editor/ControlCode.h"
-#include "editor/EngineText.h"
-#include "editor/InstrumentMenu.h"
 #include "engine/MGroup.h"
 #include "platform/ModulePath.h"
 #include "plugin/CTQR.h"
 #include "plugin/SettingsFile.h"
+#include "shell/ControlCode.h"
+#include "shell/EngineText.h"
+#include "shell/InstrumentMenu.h"
 
 namespace
 {

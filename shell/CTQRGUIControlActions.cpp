@@ -1,17 +1,17 @@
 // The action side of the controls: buttons, combo boxes, knobs and faders acting on the engine and the
 // processor, the on-screen keyboard and note buttons playing notes, and the host's notes, controllers
 // and pitch bend shown on the player.
-#include "editor/CTQRGUI.h"
+#include "shell/CTQRGUI.h"
 
-#include "editor/CNoteButtonMessage.h"
 #include "editor/CPlayerGUI.h"
-#include "editor/ControlBindings.h"
-#include "editor/ControlCode.h"
 #include "editor/skindata/WebLink.h"
 #include "engine/MGroup.h"
 #include "engine/MVoice.h"
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
+#include "shell/CNoteButtonMessage.h"
+#include "shell/ControlBindings.h"
+#include "shell/ControlCode.h"
 
 #include <algorithm>
 #include <cstdint>

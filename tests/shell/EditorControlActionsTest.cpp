@@ -4,7 +4,7 @@
 #include "editor/skindata/WebLink.h"
 #include "engine/MGroup.h"
 #include "engine/MVoice.h"
-#include "tests/plugin/EditorTestSupport.h"
+#include "tests/shell/EditorTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <future>

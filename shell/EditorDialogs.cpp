@@ -1,4 +1,4 @@
-#include "editor/EditorDialogs.h"
+#include "shell/EditorDialogs.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "engine/MGroup.h"
 #include "engine/RelaxedAccess.h"
 #include "plugin/MeterPeaks.h"
-#include "tests/plugin/EditorTestSupport.h"
+#include "tests/shell/EditorTestSupport.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The editor's shell and life cycle: construction and destruction, the empty-list panel, the timers,
 // the loading overlay and the player builds the processor asks for.
-#include "editor/CTQRGUI.h"
+#include "shell/CTQRGUI.h"
 
 #include "editor/CLoadingComponent.h"
 #include "editor/CPlayerGUI.h"

@@ -2,7 +2,7 @@
 // MIDI, a load reporting progress, and host parameters asking for refreshes. Nothing may reach the
 // closed editor (the sanitizer builds run these), and the host MIDI ring hands over its events whole.
 #include "plugin/EditorMidiMirror.h"
-#include "tests/plugin/EditorTestSupport.h"
+#include "tests/shell/EditorTestSupport.h"
 
 #include <atomic>
 #include <thread>

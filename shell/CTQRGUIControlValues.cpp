@@ -1,15 +1,15 @@
 // The value side of the controls: which engine field each control code shows, how a knob or fader
 // position maps to it and back, the refresh of every control from the engine, and the meters.
-#include "editor/CTQRGUI.h"
+#include "shell/CTQRGUI.h"
 
 #include "editor/CPlayerGUI.h"
-#include "editor/ControlBindings.h"
-#include "editor/ControlCode.h"
-#include "editor/EngineText.h"
 #include "editor/skindata/GroupMask.h"
 #include "engine/MGroup.h"
 #include "engine/RelaxedAccess.h"
 #include "plugin/CTQR.h"
+#include "shell/ControlBindings.h"
+#include "shell/ControlCode.h"
+#include "shell/EngineText.h"
 
 #include <cmath>
 #include <cstdint>

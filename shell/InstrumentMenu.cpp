@@ -1,4 +1,4 @@
-#include "editor/InstrumentMenu.h"
+#include "shell/InstrumentMenu.h"
 
 #include "editor/InstrumentMenuFolders.h"
 

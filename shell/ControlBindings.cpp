@@ -1,4 +1,4 @@
-#include "editor/ControlBindings.h"
+#include "shell/ControlBindings.h"
 
 #include "engine/RelaxedAccess.h"
 
