@@ -104,6 +104,13 @@ constexpr int currentGroup = 2;
 constexpr int activeGroups = 3;
 } // namespace labelCode
 
+// On-screen keyboards: the code is the MIDI channel they play on, held to the 16 channels.
+namespace keyboardCode
+{
+constexpr int firstChannel = 1;
+constexpr int lastChannel = 16;
+} // namespace keyboardCode
+
 // Meters: code n shows output peak slot n - 1.
 namespace meterCode
 {

@@ -1,5 +1,6 @@
 #include "editor/PlayerControlAttributes.h"
 
+#include "controls/ControlTable.h"
 #include "editor/CKnob.h"
 #include "editor/CPlayerKeyboard.h"
 #include "editor/ControlProperties.h"
@@ -147,7 +148,8 @@ void applyControlCodeAttributes(juce::Component& control, const juce::XmlElement
     if (code >= 0)
     {
         if (auto* keyboard = dynamic_cast<juce::MidiKeyboardComponent*>(&control))
-            keyboard->setMidiChannel(juce::jlimit(1, 16, code));
+            keyboard->setMidiChannel(
+                juce::jlimit(keyboardCode::firstChannel, keyboardCode::lastChannel, code));
         control.getProperties().set(property::controlCode, code);
     }
     else if (text.isNotEmpty())
