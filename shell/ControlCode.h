@@ -7,8 +7,8 @@
 #include <optional>
 
 // A control's `ControlCode` (property "2"): an integer that binds it to an engine setting, an action or
-// a displayed value (controls/ControlTable.h), or a text (the layout held a negative number), which binds it
-// to nothing but a button's web link.
+// a displayed value (controls/ControlTable.h), or a text (the layout held a negative number), which
+// binds it to nothing but a button's web link.
 namespace controlCode
 {
 // Any thread. The integer code, or none for a text code or no code.
