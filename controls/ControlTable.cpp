@@ -259,19 +259,45 @@ constexpr std::int32_t anyIndex = std::numeric_limits<std::int32_t>::max();
 // Outputs 1 to 16: main only, or main and one of the 15 aux pairs.
 constexpr std::int32_t highestOutputBusIndex = 15;
 
+constexpr const char* interpolationItems[] = {"Low", "Mid", "High"};
+constexpr const char* velocityCurveItems[] = {"Normal", "Weak", "Strong"};
+constexpr const char* voiceModeItems[] = {"Poly", "Mono", "Legato"};
+constexpr const char* lfoShapeItems[] = {"Triangle", "Sin", "Saw", "Square", "Exponent"};
+constexpr const char* lfoTargetItems[] = {"None", "Pitch", "Expression", "Pan"};
+constexpr const char* modSourceItems[] = {"None", "Mod Wheel", "After Touch", "Velocity"};
+constexpr const char* filterTypeItems[] = {"None", "Low Pass", "High Pass"};
+constexpr const char* switchTypeItems[] = {"Always", "Channel", "Note", "Controller", "Program", "Manual"};
+constexpr const char* zonePickModeItems[] = {"Stack", "Round Robin", "Random Robin", "Total Random"};
+constexpr const char* outputBusItems[] = {"1", "2",  "3",  "4",  "5",  "6",  "7",  "8",
+                                          "9", "10", "11", "12", "13", "14", "15", "16"};
+constexpr const char* delaySyncItems[] = {"Use time",
+                                          "1/1",
+                                          "1/2",
+                                          "1/4",
+                                          "1/8",
+                                          "1/16",
+                                          "1/32",
+                                          "1/64",
+                                          "1/2 Triplet (1/3)",
+                                          "1/4 Triplet (1/6)",
+                                          "1/8 Triplet (1/12)",
+                                          "1/16 Triplet (1/24)",
+                                          "1/32 Triplet (1/48)",
+                                          "1/64 Triplet (1/96)"};
+
 constexpr Choice choices[] = {
-    {comboBoxCode::interpolation, &P::interpolationMode, nullptr, false, anyIndex},
-    {comboBoxCode::velocityCurve, &P::velocityCurve, nullptr, false, anyIndex},
-    {comboBoxCode::voiceMode, &P::voiceMode, nullptr, false, anyIndex},
-    {comboBoxCode::lfoShape, &P::lfoShape, nullptr, true, anyIndex},
-    {comboBoxCode::lfoTarget, &P::lfoTarget, nullptr, false, anyIndex},
-    {comboBoxCode::modSource, &P::modSource, nullptr, false, anyIndex},
-    {comboBoxCode::filterType, &P::filterType, nullptr, true, anyIndex},
-    {comboBoxCode::switchType, nullptr, &G::switchType, false, anyIndex},
-    {comboBoxCode::zonePickMode, nullptr, &G::zonePickMode, false, anyIndex},
-    {comboBoxCode::outputBus, nullptr, &G::outputBus, false, highestOutputBusIndex},
-    {comboBoxCode::delaySyncLeft, &P::delaySyncLeft, nullptr, true, anyIndex},
-    {comboBoxCode::delaySyncRight, &P::delaySyncRight, nullptr, true, anyIndex},
+    {comboBoxCode::interpolation, interpolationItems, &P::interpolationMode, nullptr, false, anyIndex},
+    {comboBoxCode::velocityCurve, velocityCurveItems, &P::velocityCurve, nullptr, false, anyIndex},
+    {comboBoxCode::voiceMode, voiceModeItems, &P::voiceMode, nullptr, false, anyIndex},
+    {comboBoxCode::lfoShape, lfoShapeItems, &P::lfoShape, nullptr, true, anyIndex},
+    {comboBoxCode::lfoTarget, lfoTargetItems, &P::lfoTarget, nullptr, false, anyIndex},
+    {comboBoxCode::modSource, modSourceItems, &P::modSource, nullptr, false, anyIndex},
+    {comboBoxCode::filterType, filterTypeItems, &P::filterType, nullptr, true, anyIndex},
+    {comboBoxCode::switchType, switchTypeItems, nullptr, &G::switchType, false, anyIndex},
+    {comboBoxCode::zonePickMode, zonePickModeItems, nullptr, &G::zonePickMode, false, anyIndex},
+    {comboBoxCode::outputBus, outputBusItems, nullptr, &G::outputBus, false, highestOutputBusIndex},
+    {comboBoxCode::delaySyncLeft, delaySyncItems, &P::delaySyncLeft, nullptr, true, anyIndex},
+    {comboBoxCode::delaySyncRight, delaySyncItems, &P::delaySyncRight, nullptr, true, anyIndex},
 };
 
 constexpr Switch switches[] = {

@@ -4,6 +4,7 @@
 #include "engine/MInstrumentParams.h"
 
 #include <cstdint>
+#include <span>
 
 // The control codes of the player's controls, by control kind, and the one table of what each code
 // binds in the engine: the field it drives, how a control's position 0..1 maps to the field's value
@@ -174,11 +175,13 @@ struct Value
 
 constexpr double noKnobDefault = -1.0;
 
-// A combo box code and the int32 field it selects (by item index): a field of the settings block or of
-// each addressed group's record. The index written is held to at most `highestIndex`.
+// A combo box code, the texts of its items (item i shows field value i) and the int32 field it selects
+// by item index: a field of the settings block or of each addressed group's record. The index written
+// is held to at most `highestIndex`.
 struct Choice
 {
     int code;
+    std::span<const char* const> items;
     std::int32_t MInstrumentParams::*instrumentField;
     std::int32_t MGroupParams::*groupField;
     bool recomputesEngine; // MInstrument::updateParams after a write

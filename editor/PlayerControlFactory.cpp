@@ -1,8 +1,8 @@
 #include "editor/PlayerControlFactory.h"
 
+#include "controls/ControlTable.h"
 #include "editor/BuiltInSkinImages.h"
 #include "editor/CPlayerGUI.h"
-#include "editor/ComboBoxItems.h"
 #include "editor/ControlProperties.h"
 #include "editor/LayoutValues.h"
 #include "editor/PlayerControlAttributes.h"
@@ -87,12 +87,9 @@ private:
         auto* box = view.comboBoxes.add(new juce::ComboBox());
         applyControlCodeAttributes(*box, element);
         const auto& code = box->getProperties()[controlProperty::controlCode];
-        if (code.isInt())
-        {
-            const auto items = comboBoxItemsForCode(static_cast<int>(code));
-            for (int i = 0; i < items.size(); ++i)
-                box->addItem(items[i], i + 1);
-        }
+        if (const auto* row = code.isInt() ? controlTable::choiceRow(static_cast<int>(code)) : nullptr)
+            for (std::size_t i = 0; i < row->items.size(); ++i)
+                box->addItem(row->items[i], static_cast<int>(i) + 1);
         if (view.editor != nullptr)
             box->addListener(&view.editor->comboBoxListener());
         return box;
