@@ -168,6 +168,7 @@ struct Value
     double (*valueAt)(double position);
     // The position a knob returns to on a double click; `noKnobDefault` for none.
     double knobDefault;
+    // Of the knob's travel and of the host parameter's range; 1 is linear.
     double skew;
     Recompute recompute;
     HostParameter host;
