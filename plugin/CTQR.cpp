@@ -1,12 +1,12 @@
 #include "plugin/CTQR.h"
 
-#include "shell/CTQRGUI.h"
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"
 #include "plugin/MeterPeaks.h"
 #include "plugin/ParameterTree.h"
 #include "plugin/SettingsFile.h"
+#include "shell/CTQRGUI.h"
 
 #include <algorithm>
 #include <mutex>
