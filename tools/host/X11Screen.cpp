@@ -1,10 +1,13 @@
 #include "tools/host/HostScreen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -77,13 +80,37 @@ bool hasTitle(Display* display, Window window, const std::string& title)
     return found;
 }
 
-// The first viewable window with the title at or below `window`; 0 when there is none.
+// Whether the window says it belongs to this process (_NET_WM_PID, which JUCE sets on each of its
+// top-level windows). Other programs on the same display may show windows of the same title: tests
+// run side by side on one X server, each with its own host.
+bool isOwnWindow(Display* display, Window window)
+{
+    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool own = false;
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        // Xlib hands 32-bit items over as longs.
+        own = type == XA_CARDINAL && format == 32 && count == 1 &&
+              *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(getpid());
+        XFree(data);
+    }
+    return own;
+}
+
+// The first viewable window of this process with the title at or below `window`; 0 when there is none.
 Window findViewableTitled(Display* display, Window window, const std::string& title, int depth)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return 0;
-    if (hasTitle(display, window, title))
+    if (hasTitle(display, window, title) && isOwnWindow(display, window))
         return window;
     Window root = 0;
     Window parent = 0;
