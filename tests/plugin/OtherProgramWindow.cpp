@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include <unistd.h>
 
 namespace
@@ -11,9 +14,24 @@ Display* asDisplay(void* display)
 {
     return static_cast<Display*>(display);
 }
+
+// Xvfb turns a connection away now and then while other clients connect at the same moment (the
+// connect fails with EAGAIN, or the server resets it): such a refusal passes, so it is asked again.
+Display* openDisplay()
+{
+    constexpr int attempts = 100;
+    constexpr auto pause = std::chrono::milliseconds(10);
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        std::this_thread::sleep_for(pause);
+    }
+    return nullptr;
+}
 } // namespace
 
-OtherProgramWindow::OtherProgramWindow(const std::string& title) : display(XOpenDisplay(nullptr))
+OtherProgramWindow::OtherProgramWindow(const std::string& title) : display(openDisplay())
 {
     Display* d = asDisplay(display);
     if (d == nullptr)
