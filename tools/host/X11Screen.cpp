@@ -53,24 +53,32 @@ private:
     XErrorHandler previous;
 };
 
-bool hasTitle(Display* display, Window window, const std::string& title)
+// Hands the items of the window's property `name` to `use(items, count)` when the property has the
+// type and format asked for (Xlib hands 32-bit items over as longs); reads at most `maxItems`.
+template <typename Use>
+void readProperty(Display* display, Window window, Atom name, Atom type, int format, long maxItems, Use&& use)
 {
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
+    Atom actualType = None;
+    int actualFormat = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, name, 0, maxItems, False, type, &actualType, &actualFormat,
+                           &count, &remaining, &data) != Success ||
+        data == nullptr)
+        return;
+    if (actualType == type && actualFormat == format)
+        use(data, count);
+    XFree(data);
+}
+
+bool hasTitle(Display* display, Window window, const std::string& title)
+{
     bool found = false;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8String, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data != nullptr)
-    {
-        found =
-            type == utf8String && format == 8 && std::string(reinterpret_cast<char*>(data), count) == title;
-        XFree(data);
-    }
+    readProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                 XInternAtom(display, "UTF8_STRING", False), 8, 1024,
+                 [&](const unsigned char* name, unsigned long length)
+                 { found = std::string(reinterpret_cast<const char*>(name), length) == title; });
     XTextProperty name{};
     if (!found && XGetWMName(display, window, &name) != 0 && name.value != nullptr)
     {
@@ -85,22 +93,13 @@ bool hasTitle(Display* display, Window window, const std::string& title)
 // run side by side on one X server, each with its own host.
 bool isOwnWindow(Display* display, Window window)
 {
-    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
     bool own = false;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data != nullptr)
-    {
-        // Xlib hands 32-bit items over as longs.
-        own = type == XA_CARDINAL && format == 32 && count == 1 &&
-              *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(getpid());
-        XFree(data);
-    }
+    readProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, 1,
+                 [&own](const unsigned char* pid, unsigned long count)
+                 {
+                     own = count == 1 && *reinterpret_cast<const unsigned long*>(pid) ==
+                                             static_cast<unsigned long>(getpid());
+                 });
     return own;
 }
 
