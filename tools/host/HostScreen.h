@@ -54,7 +54,8 @@ public:
     WindowId findWindowTitled(const std::string& title);
 
     // Asks the window to close as a user closing it from the window manager does (X: WM_DELETE_WINDOW;
-    // Windows: WM_CLOSE). The window's owner decides; its answer comes in its own message loop.
+    // Windows: WM_CLOSE). The window's owner decides; its answer comes in its own message loop. Nothing
+    // when the window has gone.
     void askToClose(WindowId window);
 
 private:

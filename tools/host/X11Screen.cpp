@@ -32,7 +32,8 @@ int ignoreError(Display*, XErrorEvent*)
 }
 
 // While it lives, X errors are ignored instead of ending the process (Xlib's default). The host's
-// requests about windows of the plug-in may name a window that has just gone.
+// requests about windows may name a window that has just gone. The handler is the process's own, which
+// the plug-in's framework also swaps for a moment from a thread of its own: hence ServerGrab as well.
 class IgnoredErrors
 {
 public:
@@ -51,6 +52,26 @@ public:
 private:
     Display* display;
     XErrorHandler previous;
+};
+
+// While it lives, the X server serves this connection alone: no other program can destroy a window
+// between two of the host's requests, so a walk of the window tree meets windows that exist (short of
+// a program whose connection drops meanwhile).
+class ServerGrab
+{
+public:
+    explicit ServerGrab(Display* connection) : display(connection) { XGrabServer(display); }
+    ~ServerGrab()
+    {
+        XUngrabServer(display);
+        XFlush(display);
+    }
+
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    Display* display;
 };
 
 // Hands the items of the window's property `name` to `use(items, count)` when the property has the
@@ -103,13 +124,15 @@ bool isOwnWindow(Display* display, Window window)
     return own;
 }
 
-// The first viewable window of this process with the title at or below `window`; 0 when there is none.
-Window findViewableTitled(Display* display, Window window, const std::string& title, int depth)
+// The first viewable window at or below `window` (down to `depth` levels) that `matches`; 0 when there
+// is none.
+template <typename Matches>
+Window findViewable(Display* display, Window window, int depth, const Matches& matches)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return 0;
-    if (hasTitle(display, window, title) && isOwnWindow(display, window))
+    if (matches(window))
         return window;
     Window root = 0;
     Window parent = 0;
@@ -119,7 +142,7 @@ Window findViewableTitled(Display* display, Window window, const std::string& ti
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i)
-        found = findViewableTitled(display, children[i], title, depth - 1);
+        found = findViewable(display, children[i], depth - 1, matches);
     if (children != nullptr)
         XFree(children);
     return found;
@@ -237,13 +260,20 @@ HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
 {
     Display* d = asDisplay(display);
     const IgnoredErrors ignored(d);
-    return findViewableTitled(d, DefaultRootWindow(d), title, titleSearchDepth);
+    const ServerGrab grab(d);
+    return findViewable(d, DefaultRootWindow(d), titleSearchDepth,
+                        [&](Window window) { return hasTitle(d, window, title) && isOwnWindow(d, window); });
 }
 
 void HostScreen::askToClose(WindowId window)
 {
     Display* d = asDisplay(display);
+    // The window may have gone since it was found.
     const IgnoredErrors ignored(d);
+    const ServerGrab grab(d);
+    if (findViewable(d, DefaultRootWindow(d), titleSearchDepth, [window](Window w) { return w == window; }) ==
+        0)
+        return;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
