@@ -1,6 +1,7 @@
 // The built VST3 and VST2 editors shown by the headless host on the X display: the picture of the
 // player, and the editor opened and closed while the host renders.
 #include "tests/plugin/EndToEndFixture.h"
+#include "tests/plugin/OtherProgramWindow.h"
 #include "tests/support/InstrumentFileWriter.h"
 
 #include <png.h>
@@ -147,7 +148,9 @@ TEST_P(EditorEndToEnd, OpensAndClosesTheEditorWhileRenderingWithoutChangingTheOu
 INSTANTIATE_TEST_SUITE_P(Formats, EditorEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
 
 // The editor of an instrument whose layout cannot be built, opened by the host: the build's alert must
-// come on screen, and neither opening nor closing the editor may stall the host.
+// come on screen, and neither opening nor closing the editor may stall the host. Another program on the
+// display shows a window of the alert's title meanwhile (as the other format's run of this test may):
+// the host must wait for the plug-in's own alert and leave the other program's window alone.
 class EditorLayoutAlertEndToEnd : public end_to_end::InstalledPluginTest
 {
 protected:
@@ -189,11 +192,14 @@ TEST_P(EditorLayoutAlertEndToEnd, ShowsTheAlertOfALayoutThatCannotBeBuiltWithout
     {
         SCOPED_TRACE(c.what);
         install(c.layoutXml);
+        OtherProgramWindow otherProgramWindow(c.alertTitle);
+        ASSERT_TRUE(otherProgramWindow.isShown());
         const auto run = host({"--await-load", "--editor-window", c.alertTitle, "--editor-seconds", "15"}, {},
                               true, hostTimeoutSeconds);
         ASSERT_FALSE(run.timedOut) << "the host stalled\n" << run.output << run.errors;
         EXPECT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_EQ(run["editor-window"], c.alertTitle);
+        EXPECT_FALSE(otherProgramWindow.wasAskedToClose());
     }
 }
 

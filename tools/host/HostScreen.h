@@ -46,14 +46,16 @@ public:
     // window is not on screen.
     bool capture(WindowId window, int& width, int& height, std::vector<std::uint32_t>& pixels);
 
-    // A window on the screen whose title is exactly `title` (UTF-8): on X a viewable window anywhere in
-    // the window tree whose _NET_WM_NAME or WM_NAME it is, on Windows a visible top-level window of any
-    // process whose text it is; 0 when there is none. Alerts and choosers of a plug-in are such windows
-    // of their own.
+    // A window of the host's own process (the plug-in's included) whose title is exactly `title`
+    // (UTF-8): on X a viewable window anywhere in the window tree whose _NET_WM_NAME or WM_NAME it is and
+    // whose _NET_WM_PID is this process's, on Windows a visible top-level window of this process whose
+    // text it is; 0 when there is none. Alerts and choosers of a plug-in are such windows of their own.
+    // Windows of other programs on the same screen are passed over, even when their titles are the same.
     WindowId findWindowTitled(const std::string& title);
 
     // Asks the window to close as a user closing it from the window manager does (X: WM_DELETE_WINDOW;
-    // Windows: WM_CLOSE). The window's owner decides; its answer comes in its own message loop.
+    // Windows: WM_CLOSE). The window's owner decides; its answer comes in its own message loop. Nothing
+    // when the window has gone.
     void askToClose(WindowId window);
 
 private:

@@ -153,7 +153,9 @@ HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
             std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
             text.resize(
                 static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-            if (IsWindowVisible(window) && text == s.title)
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (IsWindowVisible(window) && text == s.title && owner == GetCurrentProcessId())
                 s.found = window;
             return s.found == nullptr ? TRUE : FALSE;
         },

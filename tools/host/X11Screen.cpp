@@ -1,10 +1,13 @@
 #include "tools/host/HostScreen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace
 {
@@ -29,7 +32,8 @@ int ignoreError(Display*, XErrorEvent*)
 }
 
 // While it lives, X errors are ignored instead of ending the process (Xlib's default). The host's
-// requests about windows of the plug-in may name a window that has just gone.
+// requests about windows may name a window that has just gone. The handler is the process's own, which
+// the plug-in's framework also swaps for a moment from a thread of its own: hence ServerGrab as well.
 class IgnoredErrors
 {
 public:
@@ -50,24 +54,52 @@ private:
     XErrorHandler previous;
 };
 
-bool hasTitle(Display* display, Window window, const std::string& title)
+// While it lives, the X server serves this connection alone: no other program can destroy a window
+// between two of the host's requests, so a walk of the window tree meets windows that exist (short of
+// a program whose connection drops meanwhile).
+class ServerGrab
 {
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
+public:
+    explicit ServerGrab(Display* connection) : display(connection) { XGrabServer(display); }
+    ~ServerGrab()
+    {
+        XUngrabServer(display);
+        XFlush(display);
+    }
+
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    Display* display;
+};
+
+// Hands the items of the window's property `name` to `use(items, count)` when the property has the
+// type and format asked for (Xlib hands 32-bit items over as longs); reads at most `maxItems`.
+template <typename Use>
+void readProperty(Display* display, Window window, Atom name, Atom type, int format, long maxItems, Use&& use)
+{
+    Atom actualType = None;
+    int actualFormat = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, name, 0, maxItems, False, type, &actualType, &actualFormat,
+                           &count, &remaining, &data) != Success ||
+        data == nullptr)
+        return;
+    if (actualType == type && actualFormat == format)
+        use(data, count);
+    XFree(data);
+}
+
+bool hasTitle(Display* display, Window window, const std::string& title)
+{
     bool found = false;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8String, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data != nullptr)
-    {
-        found =
-            type == utf8String && format == 8 && std::string(reinterpret_cast<char*>(data), count) == title;
-        XFree(data);
-    }
+    readProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                 XInternAtom(display, "UTF8_STRING", False), 8, 1024,
+                 [&](const unsigned char* name, unsigned long length)
+                 { found = std::string(reinterpret_cast<const char*>(name), length) == title; });
     XTextProperty name{};
     if (!found && XGetWMName(display, window, &name) != 0 && name.value != nullptr)
     {
@@ -77,13 +109,30 @@ bool hasTitle(Display* display, Window window, const std::string& title)
     return found;
 }
 
-// The first viewable window with the title at or below `window`; 0 when there is none.
-Window findViewableTitled(Display* display, Window window, const std::string& title, int depth)
+// Whether the window says it belongs to this process (_NET_WM_PID, which JUCE sets on each of its
+// top-level windows). Other programs on the same display may show windows of the same title: tests
+// run side by side on one X server, each with its own host.
+bool isOwnWindow(Display* display, Window window)
+{
+    bool own = false;
+    readProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, 1,
+                 [&own](const unsigned char* pid, unsigned long count)
+                 {
+                     own = count == 1 && *reinterpret_cast<const unsigned long*>(pid) ==
+                                             static_cast<unsigned long>(getpid());
+                 });
+    return own;
+}
+
+// The first viewable window at or below `window` (down to `depth` levels) that `matches`; 0 when there
+// is none.
+template <typename Matches>
+Window findViewable(Display* display, Window window, int depth, const Matches& matches)
 {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return 0;
-    if (hasTitle(display, window, title))
+    if (matches(window))
         return window;
     Window root = 0;
     Window parent = 0;
@@ -93,7 +142,7 @@ Window findViewableTitled(Display* display, Window window, const std::string& ti
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i)
-        found = findViewableTitled(display, children[i], title, depth - 1);
+        found = findViewable(display, children[i], depth - 1, matches);
     if (children != nullptr)
         XFree(children);
     return found;
@@ -211,13 +260,20 @@ HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
 {
     Display* d = asDisplay(display);
     const IgnoredErrors ignored(d);
-    return findViewableTitled(d, DefaultRootWindow(d), title, titleSearchDepth);
+    const ServerGrab grab(d);
+    return findViewable(d, DefaultRootWindow(d), titleSearchDepth,
+                        [&](Window window) { return hasTitle(d, window, title) && isOwnWindow(d, window); });
 }
 
 void HostScreen::askToClose(WindowId window)
 {
     Display* d = asDisplay(display);
+    // The window may have gone since it was found.
     const IgnoredErrors ignored(d);
+    const ServerGrab grab(d);
+    if (findViewable(d, DefaultRootWindow(d), titleSearchDepth, [window](Window w) { return w == window; }) ==
+        0)
+        return;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
