@@ -244,6 +244,13 @@ TEST_F(ControlValues, ControllerKnobsAndFadersQueueControllersAndFadersShowTheir
 
 TEST_F(ControlValues, KnobChangesAreHeardInTheOutput)
 {
+    // Each note starts on the voice the note before it played on. While the streaming thread still
+    // reads that note's halves, the new note waits for it (the audio thread never waits on disk), and
+    // these renders run far ahead of real time. Served on the rendering thread, with the streaming
+    // thread keeping out of the engine, every refill is done before the render that asked for it goes
+    // on, so each note starts in the block that plays it.
+    engine().serveRefillsInStep(true);
+
     // The level of a new note once the engine's gain ramps have settled.
     const auto levelOfANote = [&](int channel)
     {
