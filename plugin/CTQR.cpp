@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/ModulePath.h"
 #include "plugin/InstrumentFolderRules.h"
+#include "plugin/JobThreadShutdown.h"
 #include "plugin/MeterPeaks.h"
 #include "plugin/ParameterTree.h"
 #include "plugin/SettingsFile.h"
@@ -73,8 +74,8 @@ CTQR::~CTQR()
     shuttingDown.store(true, std::memory_order_release);
     aliveToken->revoke();
     // Queued jobs are dropped; a running one is asked to stop and waited for until it has ended by
-    // itself (a negative time-out never gives up, so the worker is never killed).
-    jobPool.removeAllJobs(true, -1);
+    // itself, and so is the worker thread, so that the pool's destructor has no thread left to kill.
+    stopPoolThreads(jobPool);
     // Closes an open chooser; its answer would go nowhere.
     dialogs.reset();
 

@@ -41,7 +41,8 @@ public:
 
     // Message thread (the thread that creates the plug-in).
     CTQR();
-    // Message thread. Stops the job thread first and waits for a running job to end by itself.
+    // Message thread. Stops the job thread first: waits, without a time limit, for a running job to end
+    // by itself and for the thread to exit.
     ~CTQR() override;
 
     // Any thread.
