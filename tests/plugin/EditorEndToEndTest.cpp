@@ -71,7 +71,8 @@ std::vector<char> contentOf(const juce::File& file)
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-class EditorEndToEnd : public end_to_end::InstalledPluginTest
+// The editor tests need an X display; without one they are skipped.
+class OnDisplayPluginTest : public end_to_end::InstalledPluginTest
 {
 protected:
     void SetUp() override
@@ -79,6 +80,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(InstalledPluginTest::SetUp());
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X display (the test script runs these under xvfb-run)";
+    }
+};
+
+class EditorEndToEnd : public OnDisplayPluginTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OnDisplayPluginTest::SetUp());
+        if (IsSkipped())
+            return;
 
         test_support::InstrumentFile file;
         file.instrumentName = "Pictured";
@@ -151,14 +163,14 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorEndToEnd, end_to_end::pluginBuilds(), en
 // come on screen, and neither opening nor closing the editor may stall the host. Another program on the
 // display shows a window of the alert's title meanwhile (as the other format's run of this test may):
 // the host must wait for the plug-in's own alert and leave the other program's window alone.
-class EditorLayoutAlertEndToEnd : public end_to_end::InstalledPluginTest
+class EditorLayoutAlertEndToEnd : public OnDisplayPluginTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(InstalledPluginTest::SetUp());
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no X display (the test script runs these under xvfb-run)";
+        ASSERT_NO_FATAL_FAILURE(OnDisplayPluginTest::SetUp());
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(defaultInstrumentFolder().createDirectory());
     }
 
