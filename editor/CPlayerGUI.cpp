@@ -3,6 +3,7 @@
 #include "editor/BuiltInSkinImages.h"
 #include "editor/ControlProperties.h"
 #include "editor/LayoutValues.h"
+#include "editor/OwnedAlerts.h"
 #include "editor/PlayerControlAttributes.h"
 #include "editor/PlayerControlFactory.h"
 #include "editor/PlayerDefaults.h"
@@ -95,16 +96,16 @@ private:
     std::int64_t pixelBudget = maxPixelsPerBuild;
 };
 
-// The alerts of the view's builds, shown on the message thread once the view is on screen.
+// The alerts of the view's builds, shown on the message thread once the view is on screen, and closed
+// with the view.
 //
 // A build can run inside a call from the host while the host's thread, not the message thread, holds
-// the message manager's lock: the VST3 editor is created that way on Linux. The framework's alert
-// window, asked for off the message thread, waits for the message thread, which waits for the lock:
-// the host would hang for good. And the VST2 wrapper makes an editor when the host asks for its size;
-// when the host then opens it, the wrapper closes whatever modal window is up, or makes the editor
-// anew: an alert shown before the editor is on screen would be lost. So the alert waits until the view
-// is on screen, and the view's timer shows it, on the message thread and outside any call from the
-// host that holds the lock.
+// the message manager's lock: the VST3 editor is created that way on Linux. Nothing may wait for the
+// message thread there, and the framework's own alert does. And the VST2 wrapper makes an editor when
+// the host asks for its size, then makes it anew when the host opens it: an alert shown before the
+// editor is on screen would be lost. So the alert waits until the view is on screen, and the view's
+// timer shows it, on the message thread and outside any call from the host. The alerts stay out of the
+// modal state (see ModelessAlert), so that closing the editor closes them too.
 class CPlayerGUI::PendingAlerts final : private juce::Timer
 {
 public:
@@ -114,7 +115,7 @@ public:
     // On the message thread, or with the message manager locked.
     void add(const juce::String& title, const juce::String& message)
     {
-        alerts.emplace_back(title, message);
+        pending.emplace_back(title, message);
         startTimer(pollMilliseconds);
     }
 
@@ -126,12 +127,13 @@ private:
         if (!view.isShowing())
             return;
         stopTimer();
-        for (const auto& [title, message] : std::exchange(alerts, {}))
-            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message);
+        for (const auto& [title, message] : std::exchange(pending, {}))
+            shown.show(title, message);
     }
 
     const juce::Component& view;
-    std::vector<std::pair<juce::String, juce::String>> alerts;
+    std::vector<std::pair<juce::String, juce::String>> pending;
+    OwnedAlerts shown;
 };
 
 CPlayerGUI::CPlayerGUI(MInstrument* engine, PlayerViewListener* owner, EngineStructureGuard guard)

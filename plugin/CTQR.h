@@ -113,9 +113,12 @@ public:
 
     // Any thread. True while a load is queued or running (until its engine work has ended).
     bool isLoading() const { return outstandingLoads.load(std::memory_order_acquire) > 0; }
-    // Any thread. True while a job is queued or running, including a load job waiting for the message
-    // thread to finish it.
-    bool hasPendingJobs() const { return jobPool.getNumJobs() > 0; }
+    // Any thread. True while a job is queued or running, or a load's end has yet to be finished on the
+    // message thread.
+    bool hasPendingJobs() const
+    {
+        return jobPool.getNumJobs() > 0 || unfinishedLoads.load(std::memory_order_acquire) > 0;
+    }
     // Any thread but the audio thread. The list index of the current instrument, -1 when it is not in
     // the list.
     int getCurrentInstrumentIndex() const;
@@ -132,8 +135,9 @@ public:
     // the engine-structure guard held, processing running.
     std::function<void(const juce::MemoryBlock&)> stateApplier;
 
-    // Message thread: the end of a load job: tells the editor and the host (once the host has set the
-    // instance up, and only when no newer request waits), or shows the failure.
+    // Message thread: the end of a load job, posted by the job (which does not wait for it): tells the
+    // editor and the host (once the host has set the instance up, and only when no newer request
+    // waits), or shows the failure.
     void loadFinished(const juce::String& path, bool succeeded);
 
     // Message thread: answers one missing-sample request of a running load: the searches and, failing
@@ -169,7 +173,8 @@ public:
     bool loadProgress(float progress, const std::string& groupName, const std::string& sampleName) override;
     // Any thread: an editor refresh (skipped while loading).
     void activeGroupsChanged() override;
-    // Job thread. Waits for the message thread's answer, giving up once destruction has begun.
+    // Job thread. Waits for the message thread's answer, giving up once destruction has begun or a newer
+    // load has been requested.
     void locateMissingSample(const std::string& recordedPath, char* answer) override;
     // Any thread: an editor refresh (skipped while loading).
     void parametersChanged() override;
@@ -211,7 +216,10 @@ private:
     // state; false when no job took it.
     bool queueLoad(int index, const juce::String& requestedPath, const juce::MemoryBlock& state,
                    bool fromState, std::uint64_t restoreTicket);
-    bool finishLoadOnMessageThread(const juce::String& path, bool succeeded);
+    // Job thread: has the message thread run loadFinished, without waiting for it.
+    void postLoadFinished(const juce::String& path, bool succeeded);
+    // Job thread. True once a load was requested after the running one: nobody waits for its answers.
+    bool isRunningLoadSuperseded() const;
     // Any thread. A load request that came after the load now ending is queued, running or on its way.
     bool newerLoadRequestWaits() const;
     // Takes a deferred sample rate into the engine, unless a load holds the engine structure (the load
@@ -230,6 +238,11 @@ private:
     std::atomic<bool> shuttingDown{false};
     std::shared_ptr<AliveToken<CTQR>> aliveToken = std::make_shared<AliveToken<CTQR>>(*this);
     std::atomic<int> outstandingLoads{0};
+    // Load requests are numbered from 1 in the order made; the running load has the number of its own.
+    std::atomic<std::uint64_t> newestLoadRequest{0};
+    std::atomic<std::uint64_t> runningLoadRequest{0};
+    // Loads whose loadFinished has been posted and has not run yet.
+    std::atomic<int> unfinishedLoads{0};
     // A sample rate that arrived during a load, taken in when it ends; 0 when none.
     std::atomic<double> deferredSampleRate{0.0};
     // A reset that met another holder of the engine structure, carried out by the next block.

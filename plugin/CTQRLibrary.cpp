@@ -4,7 +4,6 @@
 
 #include "plugin/EditorBridge.h"
 #include "plugin/LoadInstrumentJob.h"
-#include "plugin/MessageThreadRequest.h"
 #include "plugin/SettingsFile.h"
 
 #include <string>
@@ -108,8 +107,13 @@ bool CTQR::queueLoad(int index, const juce::String& requestedPath, const juce::M
         }
         // The new job counts as loading before the queue is cleared, so isLoading never drops to
         // false in between.
-        auto job = std::make_unique<LoadInstrumentJob>(*this, path, index, state, restoreTicket);
+        const auto requestNumber = newestLoadRequest.fetch_add(1, std::memory_order_acq_rel) + 1;
+        auto job = std::make_unique<LoadInstrumentJob>(*this, path, index, state, restoreTicket, requestNumber);
         testHooks.loadRequested();
+        // The running load is no longer wanted: it stops waiting for answers (see isRunningLoadSuperseded),
+        // so the wait for it below is a wait for its remaining work alone.
+        if (dialogs != nullptr)
+            dialogs->closeSampleFolderChooser();
         jobPool.removeAllJobs(false, runningJobWaitMilliseconds);
         jobPool.addJob(job.release(), true);
         return true;
@@ -125,6 +129,7 @@ bool CTQR::queueLoad(int index, const juce::String& requestedPath, const juce::M
 void CTQR::runLoadJob(LoadInstrumentJob& job)
 {
     const auto& path = job.getPath();
+    runningLoadRequest.store(job.getRequestNumber(), std::memory_order_release);
     showWaitCursor(true);
     suspendProcessing(true);
     bool succeeded = false;
@@ -148,7 +153,12 @@ void CTQR::runLoadJob(LoadInstrumentJob& job)
     }
     testHooks.atLoadEnd(shuttingDown);
     job.endEngineWork();
-    finishLoadOnMessageThread(path, succeeded);
+    postLoadFinished(path, succeeded);
+}
+
+bool CTQR::isRunningLoadSuperseded() const
+{
+    return newestLoadRequest.load(std::memory_order_acquire) > runningLoadRequest.load(std::memory_order_acquire);
 }
 
 void CTQR::runApplyStateJob(const juce::MemoryBlock& state)
@@ -199,15 +209,25 @@ void CTQR::showWaitCursor(bool show)
         });
 }
 
-bool CTQR::finishLoadOnMessageThread(const juce::String& path, bool succeeded)
+void CTQR::postLoadFinished(const juce::String& path, bool succeeded)
 {
-    return MessageThreadRequest::askAndWait(
-        [token = aliveToken, path, succeeded](const std::shared_ptr<MessageThreadRequest>& request)
+    // Once destruction has begun nobody is left to tell.
+    if (isShuttingDown())
+        return;
+    // Handed on without waiting: the message thread may itself be waiting for this job to end.
+    unfinishedLoads.fetch_add(1, std::memory_order_acq_rel);
+    const bool posted = juce::MessageManager::callAsync(
+        [token = aliveToken, path, succeeded]
         {
-            token->withOwner([&](CTQR& processor) { processor.loadFinished(path, succeeded); });
-            request->finish();
-        },
-        shuttingDown);
+            token->withOwner(
+                [&](CTQR& processor)
+                {
+                    processor.loadFinished(path, succeeded);
+                    processor.unfinishedLoads.fetch_sub(1, std::memory_order_acq_rel);
+                });
+        });
+    if (!posted)
+        unfinishedLoads.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void CTQR::loadFinished(const juce::String& path, bool succeeded)
@@ -223,7 +243,6 @@ void CTQR::loadFinished(const juce::String& path, bool succeeded)
         return;
     if (dialogs != nullptr)
         dialogs->showLoadFailure(pluginName, "Unable to load this instrument: " + path);
-    lastLoadSucceeded = false;
 }
 
 bool CTQR::newerLoadRequestWaits() const

@@ -21,7 +21,7 @@ void CTQR::locateMissingSample(const std::string& recordedPath, char* answer)
             if (!token->withOwner([&](CTQR& processor) { processor.handleSampleRequest(request, path); }))
                 request->finish();
         },
-        shuttingDown, &found);
+        [this] { return isShuttingDown() || isRunningLoadSuperseded(); }, &found);
     if (!answered || found.isEmpty())
         return;
 
@@ -35,6 +35,9 @@ void CTQR::locateMissingSample(const std::string& recordedPath, char* answer)
 void CTQR::handleSampleRequest(const std::shared_ptr<MessageThreadRequest>& request,
                                const juce::String& recordedPath)
 {
+    // The load that asked no longer waits for the answer.
+    if (request->isFinished())
+        return;
     const auto remembered = settings->getValue(missingFolderKey, {});
     const auto found = searchForMissingSample(recordedPath, remembered);
     const auto name = missingSampleFileName(recordedPath);

@@ -35,7 +35,14 @@ void CTQR::setStateInformation(const void* data, int sizeInBytes)
         if (chunk.path.isNotEmpty())
             juce::MessageManager::callAsync(
                 [token = aliveToken, path = chunk.path]
-                { token->withOwner([&](CTQR& processor) { processor.loadFinished(path, false); }); });
+                {
+                    token->withOwner(
+                        [&](CTQR& processor)
+                        {
+                            processor.lastLoadSucceeded = false;
+                            processor.loadFinished(path, false);
+                        });
+                });
         return;
     }
 

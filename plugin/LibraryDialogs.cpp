@@ -1,5 +1,8 @@
 #include "plugin/LibraryDialogs.h"
 
+#include "editor/ModelessFileChooser.h"
+#include "editor/OwnedAlerts.h"
+
 namespace
 {
 // Without a screen (a headless host) no window can open: JUCE's windows crash when there is no
@@ -21,22 +24,30 @@ public:
             return;
         }
         // One chooser at a time: the only caller is the single load job, which waits for the answer.
-        chooser = std::make_unique<juce::FileChooser>(title, startFolder, "*", true);
-        chooser->launchAsync(juce::FileBrowserComponent::openMode |
-                                 juce::FileBrowserComponent::canSelectDirectories,
-                             [callback = std::move(done)](const juce::FileChooser& finished)
-                             { callback(finished.getResult()); });
+        chooser = std::make_unique<ModelessFileChooser>(title, startFolder, "*", ModelessFileChooser::Pick::folder,
+                                                        [this, callback = std::move(done)](const juce::File& picked)
+                                                        {
+                                                            chooser.reset();
+                                                            callback(picked);
+                                                        });
+        chooser->show();
+    }
+
+    void closeSampleFolderChooser() override
+    {
+        if (chooser != nullptr)
+            chooser->closeButtonPressed();
     }
 
     void showLoadFailure(const juce::String& title, const juce::String& message) override
     {
-        if (!canShowWindows())
-            return;
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message);
+        if (canShowWindows())
+            alerts.show(title, message);
     }
 
 private:
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<ModelessFileChooser> chooser;
+    OwnedAlerts alerts;
 };
 } // namespace
 

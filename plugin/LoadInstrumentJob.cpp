@@ -3,9 +3,10 @@
 #include "plugin/CTQR.h"
 
 LoadInstrumentJob::LoadInstrumentJob(CTQR& owner, const juce::String& instrumentPath, int listIndex,
-                                     const juce::MemoryBlock& savedState, std::uint64_t ticket)
+                                     const juce::MemoryBlock& savedState, std::uint64_t ticket,
+                                     std::uint64_t number)
     : juce::ThreadPoolJob("LoadInstrumentJob"), processor(owner), path(instrumentPath), index(listIndex),
-      state(savedState), restoreTicket(ticket)
+      state(savedState), restoreTicket(ticket), requestNumber(number)
 {
     processor.outstandingLoads.fetch_add(1, std::memory_order_acq_rel);
 }

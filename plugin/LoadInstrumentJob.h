@@ -15,8 +15,9 @@ class LoadInstrumentJob : public juce::ThreadPoolJob
 {
 public:
     // Message thread (CTQR::loadInstrument). Counts one outstanding load.
+    // `requestNumber` numbers the load requests in the order made (see CTQR::isRunningLoadSuperseded).
     LoadInstrumentJob(CTQR& owner, const juce::String& path, int index, const juce::MemoryBlock& state,
-                      std::uint64_t restoreTicket);
+                      std::uint64_t restoreTicket, std::uint64_t requestNumber);
     // Job or message thread. Stops counting if the job never reached the end of its engine work.
     ~LoadInstrumentJob() override;
 
@@ -26,6 +27,7 @@ public:
     const juce::String& getPath() const { return path; }
     int getIndex() const { return index; }
     const juce::MemoryBlock& getState() const { return state; }
+    std::uint64_t getRequestNumber() const { return requestNumber; }
 
     // Job thread: the engine work is over; the job stops counting as an outstanding load.
     void endEngineWork();
@@ -36,6 +38,7 @@ private:
     const int index;
     const juce::MemoryBlock state;
     const std::uint64_t restoreTicket;
+    const std::uint64_t requestNumber;
     bool counting = true;
 };
 

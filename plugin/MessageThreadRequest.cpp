@@ -8,23 +8,25 @@ void MessageThreadRequest::finish(const juce::String& answerText)
     done.signal();
 }
 
-bool MessageThreadRequest::waitUnlessStopping(const std::atomic<bool>& stopping)
+bool MessageThreadRequest::waitUnlessGivenUp(const std::function<bool()>& giveUp)
 {
     while (!done.wait(waitSliceMilliseconds))
-        if (stopping.load(std::memory_order_acquire))
+        if (giveUp() && !finished.exchange(true))
             return false;
+    // Answered, possibly in the very moment the worker gave up.
+    done.wait(-1);
     return true;
 }
 
 bool MessageThreadRequest::askAndWait(const std::function<void(std::shared_ptr<MessageThreadRequest>)>& ask,
-                                      const std::atomic<bool>& stopping, juce::String* answer)
+                                      const std::function<bool()>& giveUp, juce::String* answer)
 {
-    if (stopping.load(std::memory_order_acquire))
+    if (giveUp())
         return false;
     auto request = std::make_shared<MessageThreadRequest>();
     if (!juce::MessageManager::callAsync([ask, request] { ask(request); }))
         return false;
-    if (!request->waitUnlessStopping(stopping))
+    if (!request->waitUnlessGivenUp(giveUp))
         return false;
     if (answer != nullptr)
         *answer = request->answer();

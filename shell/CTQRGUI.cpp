@@ -161,16 +161,20 @@ void CTQRGUI::hideLoadingView()
 
 void CTQRGUI::rebuildPlayer()
 {
-    if (playerView != nullptr)
+    // An editor opened after the load's engine work ended has built that load's player already.
+    if (playerView != nullptr && playerBuiltAfterLoads != ownerProcessor->engineStructure.loadsEnded())
         buildPlayer();
 }
 
 void CTQRGUI::buildPlayer()
 {
+    // Read before the build: a load that ends meanwhile is then built once more, never skipped.
+    const auto loadsEnded = ownerProcessor->engineStructure.loadsEnded();
     // A load or a state application holds the engine: the build is asked for again once it has let go.
     rebuildPending = !playerView->buildFromLayout();
     if (rebuildPending)
         return;
+    playerBuiltAfterLoads = loadsEnded;
     setBounds(0, 0, playerView->getWidth(), playerView->getHeight());
     refreshAllControls();
     setResizable(false, false);

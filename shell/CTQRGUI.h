@@ -9,7 +9,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CTQR;
@@ -162,6 +164,8 @@ private:
     // by the notice timer.
     bool rebuildPending = false;
     bool refreshPending = false;
+    // How many loads had ended when the player was last built (EngineStructureGuard::loadsEnded).
+    std::optional<std::uint64_t> playerBuiltAfterLoads;
     // True while the editor itself feeds the keyboard state (host notes, note buttons).
     bool showingOnKeyboards = false;
 

@@ -1,5 +1,7 @@
 #include "shell/EditorDialogs.h"
 
+#include "editor/ModelessFileChooser.h"
+
 namespace
 {
 class FrameworkEditorDialogs final : public EditorDialogs
@@ -14,16 +16,18 @@ public:
                 bool folders, std::function<void(const juce::File&)> done) override
     {
         // One chooser at a time: a new one replaces (and closes) an open one.
-        chooser = std::make_unique<juce::FileChooser>(title, startFolder, pattern, true);
-        const int flags =
-            juce::FileBrowserComponent::openMode | (folders ? juce::FileBrowserComponent::canSelectDirectories
-                                                            : juce::FileBrowserComponent::canSelectFiles);
-        chooser->launchAsync(flags, [callback = std::move(done)](const juce::FileChooser& finished)
-                             { callback(finished.getResult()); });
+        chooser = std::make_unique<ModelessFileChooser>(
+            title, startFolder, pattern, folders ? ModelessFileChooser::Pick::folder : ModelessFileChooser::Pick::file,
+            [this, callback = std::move(done)](const juce::File& chosen)
+            {
+                chooser.reset();
+                callback(chosen);
+            });
+        chooser->show();
     }
 
 private:
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<ModelessFileChooser> chooser;
 };
 } // namespace
 

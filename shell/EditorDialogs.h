@@ -6,7 +6,9 @@
 #include <memory>
 
 // The editor's popup menus and file choosers. All are asynchronous: the answer comes later on the
-// message thread. The editor owns the framework's form; tests put in their own. Message thread.
+// message thread. They belong to the editor and close with it; none enters the framework's modal state
+// but the menus, which plug-in wrappers dismiss themselves as the editor closes. The editor owns the
+// production form; tests put in their own. Message thread.
 class EditorDialogs
 {
 public:
@@ -22,5 +24,5 @@ public:
                         bool folders, std::function<void(const juce::File&)> done) = 0;
 };
 
-// The framework's asynchronous popup menu and its native file chooser.
+// The framework's asynchronous popup menu, and a chooser window of the plug-in's own (ModelessFileChooser).
 std::unique_ptr<EditorDialogs> makeFrameworkEditorDialogs();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace library_test
@@ -149,6 +150,13 @@ public:
         juce::MessageManager::callAsync([done = std::move(done), picked] { done(picked); });
     }
 
+    void closeSampleFolderChooser() override
+    {
+        ++chooserCloses;
+        if (held)
+            std::exchange(held, nullptr)(juce::File());
+    }
+
     void showLoadFailure(const juce::String& title, const juce::String& message) override
     {
         alertTitles.add(title);
@@ -160,6 +168,7 @@ public:
     juce::StringArray chooserTitles;
     juce::Array<juce::File> chooserStarts;
     std::function<void(const juce::File&)> held;
+    int chooserCloses = 0;
     juce::StringArray alertTitles;
     juce::StringArray alertMessages;
 };

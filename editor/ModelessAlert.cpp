@@ -1,0 +1,45 @@
+#include "editor/ModelessAlert.h"
+
+ModelessAlert::ModelessAlert(const juce::String& title, const juce::String& message,
+                             std::function<void()> dismissed)
+    : juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon), onDismissed(std::move(dismissed))
+{
+    addButton("OK", 0, juce::KeyPress(juce::KeyPress::escapeKey), juce::KeyPress(juce::KeyPress::returnKey));
+    // The framework's buttons end a modal state, which this alert never enters.
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            button->onClick = [this] { dismiss(); };
+}
+
+ModelessAlert::~ModelessAlert()
+{
+    cancelPendingUpdate();
+}
+
+void ModelessAlert::show()
+{
+    addToDesktop(getDesktopWindowStyleFlags());
+    centreAroundComponent(nullptr, getWidth(), getHeight());
+    setVisible(true);
+    toFront(true);
+}
+
+void ModelessAlert::userTriedToCloseWindow()
+{
+    dismiss();
+}
+
+void ModelessAlert::dismiss()
+{
+    if (!isVisible())
+        return;
+    setVisible(false);
+    triggerAsyncUpdate();
+}
+
+void ModelessAlert::handleAsyncUpdate()
+{
+    // The callback may delete this alert: it is moved out of it first.
+    if (auto dismissed = std::move(onDismissed))
+        dismissed();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// A one-button alert ("OK", no icon) that stays out of the framework's modal state: a plug-in wrapper
+// that finds a modal window keeps its editor alive past the host's close, and opening an editor
+// dismisses modal windows. The OK button, Return, Escape and the window manager's close all dismiss it:
+// it hides at once, and `dismissed` runs afterwards from the message loop, so that it may delete the
+// alert. Deleting the alert closes it without calling `dismissed`. Message thread.
+class ModelessAlert final : public juce::AlertWindow, private juce::AsyncUpdater
+{
+public:
+    ModelessAlert(const juce::String& title, const juce::String& message, std::function<void()> dismissed);
+    ~ModelessAlert() override;
+
+    // Puts the alert on the desktop, centred on the screen, in front.
+    void show();
+
+    void userTriedToCloseWindow() override;
+
+private:
+    void dismiss();
+    void handleAsyncUpdate() override;
+
+    std::function<void()> onDismissed;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModelessAlert)
+};

@@ -1,0 +1,9 @@
+#include "editor/OwnedAlerts.h"
+
+void OwnedAlerts::show(const juce::String& title, const juce::String& message)
+{
+    const int id = nextId++;
+    auto alert = std::make_unique<ModelessAlert>(title, message, [this, id] { alerts.erase(id); });
+    alert->show();
+    alerts.emplace(id, std::move(alert));
+}
