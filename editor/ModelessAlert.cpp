@@ -21,7 +21,7 @@ void ModelessAlert::show()
     addToDesktop(getDesktopWindowStyleFlags());
     centreAroundComponent(nullptr, getWidth(), getHeight());
     setVisible(true);
-    toFront(true);
+    toFront(false);
 }
 
 void ModelessAlert::userTriedToCloseWindow()

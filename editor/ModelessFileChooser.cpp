@@ -94,7 +94,7 @@ void ModelessFileChooser::show()
     addToDesktop();
     centreWithSize(defaultWidth, defaultHeight);
     setVisible(true);
-    toFront(true);
+    toFront(false);
 }
 
 void ModelessFileChooser::closeButtonPressed()

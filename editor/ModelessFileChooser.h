@@ -27,11 +27,14 @@ public:
                         Pick pick, std::function<void(const juce::File&)> done);
     ~ModelessFileChooser() override;
 
-    // Puts the chooser on the desktop, centred on the screen, in front.
+    // Puts the chooser on the desktop, centred on the screen, and asks the window manager to bring it to
+    // the front; like ModelessAlert, it does not take the X input focus itself.
     void show();
 
     // The window manager's close and the window's own close button: the user cancelled.
     void closeButtonPressed() override;
+    // Shown without taking the keyboard focus (see show).
+    void visibilityChanged() override {}
 
 private:
     class Content;

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 namespace
@@ -216,5 +217,133 @@ TEST_P(EditorLayoutAlertEndToEnd, ShowsTheAlertOfALayoutThatCannotBeBuiltWithout
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorLayoutAlertEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
+
+// The editor closed while one of the plug-in's alerts or choosers is up, then the plug-in closed, by a
+// host that keeps Xlib's default X error handler (it ends on any X error). The editor must go at once:
+// kept past the host's close, it would draw into and destroy windows that have gone. An alert of the
+// player goes with the editor; an alert or chooser of a load stays up until the plug-in closes, also
+// when the editor opens while it is up. Each case runs many times, a few hosts at once, since what a
+// late editor does can depend on timing.
+class EditorClosedUnderAWindowEndToEnd : public OnDisplayPluginTest
+{
+protected:
+    static constexpr int runs = 16;
+    static constexpr int runsAtOnce = 4;
+    static constexpr int hostTimeoutSeconds = 60;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OnDisplayPluginTest::SetUp());
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(defaultInstrumentFolder().createDirectory());
+    }
+
+    void installLayout(const std::string& layoutXml) const
+    {
+        test_support::InstrumentFile file;
+        file.layoutXml = layoutXml;
+        file.addGroup("G").addZone("s", test_support::SampleRecord::mono(std::vector<float>(512, 0.5f)));
+        write(file);
+    }
+
+    // An instrument whose load fails: its head is not an instrument's.
+    void installDamaged() const
+    {
+        test_support::InstrumentFile file;
+        file.magic = "ZRKX";
+        write(file);
+    }
+
+    // An instrument whose one sample is nowhere: its load asks for the sample's folder.
+    void installMissingSample() const
+    {
+        test_support::InstrumentFile file;
+        file.embeddedSamples = 0;
+        file.addGroup("G").addZone("gone.wav");
+        write(file);
+    }
+
+    // Runs the host `runs` times, each with a HOME of its own, and expects every run to end cleanly
+    // with the window titled `title` shown as `windowAfterEditor` says once the editor has closed.
+    void expectCleanRuns(std::vector<std::string> arguments, const std::string& title,
+                         const std::string& windowAfterEditor) const
+    {
+        arguments.insert(arguments.begin(), {"--plugin", pluginPath()});
+        arguments.insert(arguments.end(),
+                         {"--editor-window", title, "--close-editor-first", "--editor-seconds", "20"});
+        for (int first = 0; first < runs; first += runsAtOnce)
+        {
+            std::vector<std::future<HostRun>> batch;
+            for (int run = first; run < first + runsAtOnce; ++run)
+            {
+                const auto runHome = home.getChildFile("run" + std::to_string(run));
+                runHome.createDirectory();
+                batch.push_back(std::async(std::launch::async,
+                                           [arguments, runHome]
+                                           {
+                                               return runHost(arguments, runHome.getFullPathName().toStdString(),
+                                                              {}, hostTimeoutSeconds, true);
+                                           }));
+            }
+            for (auto& pending : batch)
+            {
+                const auto run = pending.get();
+                ASSERT_FALSE(run.timedOut) << "the host stalled\n" << run.output << run.errors;
+                ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+                ASSERT_EQ(run["editor-window"], title);
+                ASSERT_EQ(run["window-after-editor"], windowAfterEditor);
+            }
+        }
+    }
+
+    static constexpr const char* loadFailureTitle = "QUILTON Zezuduv v1";
+    static constexpr const char* chooserTitle = "Locate Sample Folder for gone.wav";
+
+private:
+    void write(const test_support::InstrumentFile& file) const
+    {
+        file.writeTo(defaultInstrumentFolder().getChildFile("Only.zrk").getFullPathName().toStdString());
+    }
+};
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheAlertOfALayoutThatDoesNotParseWithTheEditor)
+{
+    installLayout("");
+    expectCleanRuns({"--await-load"}, "Layout XML Format Error", "gone");
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheAlertOfALayoutWithoutAPlayerWithTheEditor)
+{
+    installLayout("<Skin width=\"320\" height=\"200\"/>");
+    expectCleanRuns({"--await-load"}, "Vorna Sampler Player", "gone");
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheLoadFailureAlertUpUntilThePluginCloses)
+{
+    installDamaged();
+    expectCleanRuns({}, loadFailureTitle, "shown");
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheLoadFailureAlertUpWhenTheEditorOpensOverIt)
+{
+    installDamaged();
+    expectCleanRuns({"--await-window", loadFailureTitle}, loadFailureTitle, "shown");
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheMissingSampleChooserUpUntilThePluginCloses)
+{
+    installMissingSample();
+    expectCleanRuns({}, chooserTitle, "shown");
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheMissingSampleChooserUpWhenTheEditorOpensOverIt)
+{
+    installMissingSample();
+    expectCleanRuns({"--await-window", chooserTitle}, chooserTitle, "shown");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorClosedUnderAWindowEndToEnd, end_to_end::pluginBuilds(),
+                         end_to_end::nameOf);
 
 } // namespace

@@ -152,9 +152,10 @@ public:
 
     void closeSampleFolderChooser() override
     {
+        if (!held)
+            return;
         ++chooserCloses;
-        if (held)
-            std::exchange(held, nullptr)(juce::File());
+        std::exchange(held, nullptr)(juce::File());
     }
 
     void showLoadFailure(const juce::String& title, const juce::String& message) override
@@ -168,7 +169,7 @@ public:
     juce::StringArray chooserTitles;
     juce::Array<juce::File> chooserStarts;
     std::function<void(const juce::File&)> held;
-    int chooserCloses = 0;
+    int chooserCloses = 0; // held choosers closed by the processor
     juce::StringArray alertTitles;
     juce::StringArray alertMessages;
 };

@@ -173,6 +173,31 @@ TEST_F(EditorTest, ReloadsTheCurrentInstrumentWhenTheLastLoadFailed)
     EXPECT_EQ(editor->getBounds(), juce::Rectangle<int>(0, 0, 320, 200));
 }
 
+TEST_F(EditorTest, AnEditorOpenedBeforeTheEndOfALoadIsFinishedRaisesItsLayoutAlertOnce)
+{
+    writeTestInstrument(folder / "Broken.zrk", "<Player width=\"100\"", {"A"});
+    const auto path = library_test::pathText(folder / "Broken.zrk");
+    processor->loadInstrument(-1, path);
+    // The engine work ends; the load's end is finished only once this thread runs the message loop.
+    for (int slice = 0; slice < 6000 && (processor->isLoading() || processor->currentInstrumentPath.get() != path);
+         ++slice)
+        juce::Thread::sleep(5);
+    ASSERT_EQ(processor->currentInstrumentPath.get(), path);
+
+    // The editor builds the loaded instrument's player, and with it raises the layout's alert.
+    openEditor();
+    juce::StringArray laterAlerts;
+    player().alertHandler = [&](const juce::String& title, const juce::String&) { laterAlerts.add(title); };
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+    EXPECT_TRUE(laterAlerts.isEmpty());
+
+    // The next load builds again.
+    writeTestInstrument(folder / "AlsoBroken.zrk", "<Player width=\"100\"", {"A"});
+    processor->loadInstrument(-1, library_test::pathText(folder / "AlsoBroken.zrk"));
+    ASSERT_TRUE(pumpUntilIdle(*processor));
+    EXPECT_EQ(laterAlerts, juce::StringArray({"Layout XML Format Error"}));
+}
+
 TEST_F(EditorTest, ALayoutThatDoesNotParseKeepsTheEditorsSize)
 {
     // The first build fails: the editor keeps its own size.

@@ -10,6 +10,9 @@ namespace
 constexpr double settleIntervalSeconds = 0.2;
 // How often a window that is to close is asked again.
 constexpr double closeRequestIntervalMilliseconds = 100.0;
+// How long the message loop runs after the editor closed under a window: time for a plug-in that
+// deletes its editor late to do so, as the host's own window has gone by then.
+constexpr double windowAfterEditorSeconds = 1.0;
 
 // The open editor's share of the thread between two turns of the message loop.
 std::function<void()> editorIdle(HostedPlugin& plugin, HostScreen& screen)
@@ -81,22 +84,30 @@ bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double secon
     return true;
 }
 
+bool awaitWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
+                 std::string& error)
+{
+    if (runMessageLoopUntil([&] { return screen.findWindowTitled(title) != 0; }, seconds * 1000.0,
+                            editorIdle(plugin, screen)))
+        return true;
+    error = "no window titled \"" + title + "\" showed within " + std::to_string(seconds) + " seconds";
+    return false;
+}
+
 bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
-                       std::string& error)
+                       WindowSessionEnd end, bool& stillShown, std::string& error)
 {
     if (!plugin.openEditor(screen, error))
         return false;
-    const bool shown = runMessageLoopUntil([&] { return screen.findWindowTitled(title) != 0; },
-                                           seconds * 1000.0, editorIdle(plugin, screen));
-    const bool gone = shown && closeTitledWindow(plugin, screen, title, seconds);
+    const bool shown = awaitWindow(plugin, screen, title, seconds, error);
+    const bool gone = shown && end == WindowSessionEnd::closeWindowFirst &&
+                      closeTitledWindow(plugin, screen, title, seconds);
     plugin.closeEditor();
-    runMessageLoop(plugin, screen, 0.0);
-    const auto within = " within " + std::to_string(seconds) + " seconds";
-    if (!shown)
-        error = "no window titled \"" + title + "\" showed" + within;
-    else if (!gone)
-        error = "the window titled \"" + title + "\" did not close" + within;
-    return gone;
+    runMessageLoop(plugin, screen, end == WindowSessionEnd::closeEditorFirst ? windowAfterEditorSeconds : 0.0);
+    stillShown = screen.findWindowTitled(title) != 0;
+    if (shown && end == WindowSessionEnd::closeWindowFirst && !gone)
+        error = "the window titled \"" + title + "\" did not close within " + std::to_string(seconds) + " seconds";
+    return shown && (gone || end == WindowSessionEnd::closeEditorFirst);
 }
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error)

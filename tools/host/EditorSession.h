@@ -28,11 +28,23 @@ void runMessageLoop(HostedPlugin& plugin, HostScreen& screen, double seconds);
 bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double seconds, int expectedWidth,
                           int expectedHeight, EditorPicture& picture, std::string& error);
 
-// Opens the editor and runs the message loop until a window titled `title` is on the screen, closes
-// that window as a user would and runs the loop until it has gone, then closes the editor. False, with
-// `error` filled, when the window does not show, or does not go, within `seconds` each.
+// Runs the message loop until a window of the plug-in titled `title` is on the screen. False, with
+// `error` filled, when it does not show within `seconds`.
+bool awaitWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
+                 std::string& error);
+
+// How an editor's window session ends.
+enum class WindowSessionEnd
+{
+    closeWindowFirst, // close the window as a user would, wait until it has gone, then the editor
+    closeEditorFirst  // close the editor with the window still up, then run the loop for a second
+};
+
+// Opens the editor and runs the message loop until a window titled `title` is on the screen, then ends
+// as `end` says. False, with `error` filled, when the window does not show, or does not go, within
+// `seconds` each. With closeEditorFirst, `stillShown` tells whether the window outlived the editor.
 bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
-                       std::string& error);
+                       WindowSessionEnd end, bool& stillShown, std::string& error);
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error);
 

@@ -275,11 +275,24 @@ int runHost(const HostOptions& options, HostScreen* screen)
         if (const int status = saveEditorPictureStep(options, *plugin, *screen); status != 0)
             return status;
 
+    if (!options.awaitWindowTitle.empty())
+    {
+        if (!awaitWindow(*plugin, *screen, options.awaitWindowTitle, options.editorSeconds, error))
+            return fail(error);
+        std::cout << "window: " << options.awaitWindowTitle << "\n";
+    }
+
     if (!options.editorWindowTitle.empty())
     {
-        if (!awaitEditorWindow(*plugin, *screen, options.editorWindowTitle, options.editorSeconds, error))
+        const auto end =
+            options.closeEditorFirst ? WindowSessionEnd::closeEditorFirst : WindowSessionEnd::closeWindowFirst;
+        bool stillShown = false;
+        if (!awaitEditorWindow(*plugin, *screen, options.editorWindowTitle, options.editorSeconds, end, stillShown,
+                               error))
             return fail(error);
         std::cout << "editor-window: " << options.editorWindowTitle << "\n";
+        if (options.closeEditorFirst)
+            std::cout << "window-after-editor: " << (stillShown ? "shown" : "gone") << "\n";
     }
 
     if (!options.renderPath.empty())

@@ -84,6 +84,12 @@ std::string hostUsage(const char* programName)
          << "                       exactly this title is on the screen (an alert of the plug-in, at most\n"
          << "                       --editor-seconds), close that window as a user would and wait until it\n"
          << "                       has gone (as long again at most), close the editor\n"
+         << "  --close-editor-first with --editor-window: close the editor while that window is still up\n"
+         << "                       instead, run the message loop for a second and print whether the\n"
+         << "                       window is still shown (window-after-editor: shown or gone)\n"
+         << "  --await-window TITLE before the editor steps, run the message loop until a window of the\n"
+         << "                       plug-in with exactly this title is on the screen (at most\n"
+         << "                       --editor-seconds)\n"
          << "  --editor-seconds S   how long the pictured editor may take to settle, or the window to\n"
          << "                       show (default 10)\n"
          << "  --help               show this text\n"
@@ -162,6 +168,18 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
             if (text == nullptr)
                 return missing();
             options.editorWindowTitle = text;
+            anyAction = true;
+        }
+        else if (argument == "--close-editor-first")
+        {
+            options.closeEditorFirst = true;
+        }
+        else if (argument == "--await-window")
+        {
+            const char* text = value();
+            if (text == nullptr)
+                return missing();
+            options.awaitWindowTitle = text;
             anyAction = true;
         }
         else if (argument == "--editor-size")

@@ -46,10 +46,13 @@ struct HostOptions
     int editorWidth = 0;         // the size the pictured editor must reach; 0: any
     int editorHeight = 0;
     std::string editorWindowTitle; // a window the open editor must bring on screen
+    bool closeEditorFirst = false; // close the editor while that window is still up
+    std::string awaitWindowTitle;  // a window of the plug-in to wait for before the editor steps
 
     bool usesEditor() const
     {
-        return !editorPicturePath.empty() || editorCycles > 0 || !editorWindowTitle.empty();
+        return !editorPicturePath.empty() || editorCycles > 0 || !editorWindowTitle.empty() ||
+               !awaitWindowTitle.empty();
     }
 };
 

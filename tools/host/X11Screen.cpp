@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <atomic>
 #include <string>
 
 #include <unistd.h>
@@ -26,24 +27,32 @@ Display* asDisplay(void* display)
 // windows a level or two below the root.
 constexpr int titleSearchDepth = 4;
 
-int ignoreError(Display*, XErrorEvent*)
+// Xlib's own error handler, which prints the error and ends the process.
+XErrorHandler xlibDefaultHandler = nullptr;
+// The host's connection while it asks about windows that may have gone; null otherwise.
+std::atomic<Display*> quietConnection{nullptr};
+
+// The process's error handler for good: errors of the host's own questions about windows are ignored,
+// every other error (the plug-in's above all) ends the process as Xlib's own handler does. The handler
+// is never swapped, so a plug-in's framework that swaps it for a moment from a thread of its own puts
+// this one back.
+int hostErrorHandler(Display* display, XErrorEvent* event)
 {
-    return 0;
+    if (display == quietConnection.load())
+        return 0;
+    return xlibDefaultHandler(display, event);
 }
 
-// While it lives, X errors are ignored instead of ending the process (Xlib's default). The host's
-// requests about windows may name a window that has just gone. The handler is the process's own, which
-// the plug-in's framework also swaps for a moment from a thread of its own: hence ServerGrab as well.
+// While it lives, X errors of the host's connection are ignored: its requests about windows may name
+// a window that has just gone.
 class IgnoredErrors
 {
 public:
-    explicit IgnoredErrors(Display* connection) : display(connection), previous(XSetErrorHandler(ignoreError))
-    {
-    }
+    explicit IgnoredErrors(Display* connection) : display(connection) { quietConnection.store(display); }
     ~IgnoredErrors()
     {
         XSync(display, False);
-        XSetErrorHandler(previous);
+        quietConnection.store(nullptr);
     }
 
     IgnoredErrors(const IgnoredErrors&) = delete;
@@ -51,7 +60,6 @@ public:
 
 private:
     Display* display;
-    XErrorHandler previous;
 };
 
 // While it lives, the X server serves this connection alone: no other program can destroy a window
@@ -169,6 +177,8 @@ std::unique_ptr<HostScreen> HostScreen::open(std::string& error)
         error = "cannot open the X display (is DISPLAY set?)";
         return nullptr;
     }
+    if (xlibDefaultHandler == nullptr)
+        xlibDefaultHandler = XSetErrorHandler(hostErrorHandler);
     for (const char* name : windowManagerAtoms)
         XInternAtom(display, name, False);
     XSync(display, False);
