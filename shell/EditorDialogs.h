@@ -24,5 +24,6 @@ public:
                         bool folders, std::function<void(const juce::File&)> done) = 0;
 };
 
-// The framework's asynchronous popup menu, and a chooser window of the plug-in's own (ModelessFileChooser).
+// The framework's asynchronous popup menu, and a chooser window of the plug-in's own
+// (ModelessFileChooser).
 std::unique_ptr<EditorDialogs> makeFrameworkEditorDialogs();

@@ -6,8 +6,13 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -218,6 +223,31 @@ TEST_P(EditorLayoutAlertEndToEnd, ShowsTheAlertOfALayoutThatCannotBeBuiltWithout
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorLayoutAlertEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
 
+// Held by one test process at a time, across the processes ctest runs at once.
+class ClickLock
+{
+public:
+    ClickLock()
+        : descriptor(::open((juce::File::getSpecialLocation(juce::File::tempDirectory).getFullPathName() +
+                             "/sampler-e2e-clicks.lock")
+                                .toRawUTF8(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (descriptor >= 0)
+            ::flock(descriptor, LOCK_EX);
+    }
+    ~ClickLock()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    ClickLock(const ClickLock&) = delete;
+    ClickLock& operator=(const ClickLock&) = delete;
+
+private:
+    int descriptor;
+};
+
 // The editor closed while one of the plug-in's alerts or choosers is up, then the plug-in closed, by a
 // host that keeps Xlib's default X error handler (it ends on any X error). The editor must go at once:
 // kept past the host's close, it would draw into and destroy windows that have gone. An alert of the
@@ -227,8 +257,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorLayoutAlertEndToEnd, end_to_end::pluginB
 class EditorClosedUnderAWindowEndToEnd : public OnDisplayPluginTest
 {
 protected:
-    static constexpr int runs = 16;
-    static constexpr int runsAtOnce = 4;
+    static constexpr int repeatedRuns = 16;
+    static constexpr int repeatedRunsAtOnce = 4;
+    static constexpr int clickedRuns = 3;
     static constexpr int hostTimeoutSeconds = 60;
 
     void SetUp() override
@@ -264,10 +295,12 @@ protected:
         write(file);
     }
 
-    // Runs the host `runs` times, each with a HOME of its own, and expects every run to end cleanly
-    // with the window titled `title` shown as `windowAfterEditor` says once the editor has closed.
+    // Runs the host `runs` times, `runsAtOnce` at a time, each with a HOME of its own, and expects every
+    // run to end cleanly with the window titled `title` shown as `windowAfterEditor` says once the
+    // editor has closed.
     void expectCleanRuns(std::vector<std::string> arguments, const std::string& title,
-                         const std::string& windowAfterEditor) const
+                         const std::string& windowAfterEditor, int runs = repeatedRuns,
+                         int runsAtOnce = repeatedRunsAtOnce) const
     {
         arguments.insert(arguments.begin(), {"--plugin", pluginPath()});
         arguments.insert(arguments.end(),
@@ -275,7 +308,7 @@ protected:
         for (int first = 0; first < runs; first += runsAtOnce)
         {
             std::vector<std::future<HostRun>> batch;
-            for (int run = first; run < first + runsAtOnce; ++run)
+            for (int run = first; run < std::min(runs, first + runsAtOnce); ++run)
             {
                 const auto runHome = home.getChildFile("run" + std::to_string(run));
                 runHome.createDirectory();
@@ -296,6 +329,34 @@ protected:
             }
         }
     }
+
+    // Runs the host with a click into the editor, one run at a time and never beside another test's
+    // clicks (the lock is shared by the test processes): the click gives a window of the plug-in the X
+    // input focus, and on a bare X server any other program's window that checks its focus asks the
+    // server about the focused window, which fails when that window is going away at the same moment.
+    void expectCleanClickedRuns(const std::vector<std::string>& arguments, const std::string& title) const
+    {
+        const ClickLock lock;
+        expectCleanRuns(arguments, title, "gone", clickedRuns, 1);
+    }
+
+    // A player whose controls open the editor's chooser and menus: the "Load Instrument" button, and
+    // the labels of the instrument's and the current group's names.
+    void installControls() const
+    {
+        installLayout("<Player width=\"320\" height=\"200\">"
+                      "<Button x=\"10\" y=\"10\" width=\"100\" height=\"30\" 2=\"3\"/>"
+                      "<Label x=\"10\" y=\"60\" width=\"100\" height=\"30\" 2=\"1\"/>"
+                      "<Label x=\"10\" y=\"110\" width=\"100\" height=\"30\" 2=\"2\"/>"
+                      "</Player>");
+    }
+    static constexpr const char* loadButton = "60,25";
+    static constexpr const char* instrumentLabel = "60,75";
+    static constexpr const char* groupLabel = "60,125";
+    // The "Choose folder..." button of the editor without instruments.
+    static constexpr const char* chooseFolderButton = "300,125";
+    // The framework's popup menus are windows of this title.
+    static constexpr const char* menuTitle = "menu";
 
     static constexpr const char* loadFailureTitle = "QUILTON Zezuduv v1";
     static constexpr const char* chooserTitle = "Locate Sample Folder for gone.wav";
@@ -341,6 +402,29 @@ TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheMissingSampleChooserUpWhenTheEd
 {
     installMissingSample();
     expectCleanRuns({"--await-window", chooserTitle}, chooserTitle, "shown");
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheInstrumentFolderChooserWithTheEditor)
+{
+    expectCleanClickedRuns({"--editor-click", chooseFolderButton}, "Locate instrument folder");
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheLoadInstrumentChooserWithTheEditor)
+{
+    installControls();
+    expectCleanClickedRuns({"--await-load", "--editor-click", loadButton}, "Load Instrument");
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheInstrumentMenuWithTheEditor)
+{
+    installControls();
+    expectCleanClickedRuns({"--await-load", "--editor-click", instrumentLabel}, menuTitle);
+}
+
+TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheGroupMenuWithTheEditor)
+{
+    installControls();
+    expectCleanClickedRuns({"--await-load", "--editor-click", groupLabel}, menuTitle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorClosedUnderAWindowEndToEnd, end_to_end::pluginBuilds(),

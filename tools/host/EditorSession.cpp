@@ -13,6 +13,9 @@ constexpr double closeRequestIntervalMilliseconds = 100.0;
 // How long the message loop runs after the editor closed under a window: time for a plug-in that
 // deletes its editor late to do so, as the host's own window has gone by then.
 constexpr double windowAfterEditorSeconds = 1.0;
+// How often a click that is to bring a window on screen is repeated until it shows (the editor may
+// not have been drawn yet when the first arrives).
+constexpr double clickIntervalMilliseconds = 1000.0;
 
 // The open editor's share of the thread between two turns of the message loop.
 std::function<void()> editorIdle(HostedPlugin& plugin, HostScreen& screen)
@@ -94,20 +97,38 @@ bool awaitWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& ti
     return false;
 }
 
-bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
-                       WindowSessionEnd end, bool& stillShown, std::string& error)
+bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWindowSession& session,
+                       bool& stillShown, std::string& error)
 {
     if (!plugin.openEditor(screen, error))
         return false;
-    const bool shown = awaitWindow(plugin, screen, title, seconds, error);
-    const bool gone = shown && end == WindowSessionEnd::closeWindowFirst &&
-                      closeTitledWindow(plugin, screen, title, seconds);
+    double nextClick = 0.0;
+    const auto shows = [&]
+    {
+        if (screen.findWindowTitled(session.title) != 0)
+            return true;
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (session.click.has_value() && now >= nextClick)
+        {
+            screen.click(plugin.editorWindow(), session.click->first, session.click->second);
+            nextClick = now + clickIntervalMilliseconds;
+        }
+        return false;
+    };
+    const bool shown = runMessageLoopUntil(shows, session.seconds * 1000.0, editorIdle(plugin, screen));
+    if (session.click.has_value())
+        screen.releaseFocus();
+    const bool closeWindowFirst = session.end == WindowSessionEnd::closeWindowFirst;
+    const bool gone = shown && closeWindowFirst && closeTitledWindow(plugin, screen, session.title, session.seconds);
     plugin.closeEditor();
-    runMessageLoop(plugin, screen, end == WindowSessionEnd::closeEditorFirst ? windowAfterEditorSeconds : 0.0);
-    stillShown = screen.findWindowTitled(title) != 0;
-    if (shown && end == WindowSessionEnd::closeWindowFirst && !gone)
-        error = "the window titled \"" + title + "\" did not close within " + std::to_string(seconds) + " seconds";
-    return shown && (gone || end == WindowSessionEnd::closeEditorFirst);
+    runMessageLoop(plugin, screen, closeWindowFirst ? 0.0 : windowAfterEditorSeconds);
+    stillShown = screen.findWindowTitled(session.title) != 0;
+    const auto within = " within " + std::to_string(session.seconds) + " seconds";
+    if (!shown)
+        error = "no window titled \"" + session.title + "\" showed" + within;
+    else if (closeWindowFirst && !gone)
+        error = "the window titled \"" + session.title + "\" did not close" + within;
+    return shown && (gone || !closeWindowFirst);
 }
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error)

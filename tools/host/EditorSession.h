@@ -4,7 +4,9 @@
 #include "tools/host/HostedPlugin.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The plug-in's editor on the host's screen. Host's main thread, which is also the host's message
@@ -40,11 +42,21 @@ enum class WindowSessionEnd
     closeEditorFirst  // close the editor with the window still up, then run the loop for a second
 };
 
-// Opens the editor and runs the message loop until a window titled `title` is on the screen, then ends
-// as `end` says. False, with `error` filled, when the window does not show, or does not go, within
-// `seconds` each. With closeEditorFirst, `stillShown` tells whether the window outlived the editor.
-bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
-                       WindowSessionEnd end, bool& stillShown, std::string& error);
+// A window of the plug-in that the open editor brings on screen, by itself or at a click.
+struct EditorWindowSession
+{
+    std::string title;
+    double seconds = 10.0; // how long the window may take to show, or to go
+    WindowSessionEnd end = WindowSessionEnd::closeWindowFirst;
+    std::optional<std::pair<int, int>> click; // where in the editor to click until the window shows
+};
+
+// Opens the editor and runs the message loop (clicking as the session says) until the session's window
+// is on the screen, then ends as the session says. False, with `error` filled, when the window does not
+// show, or does not go, in time. With closeEditorFirst, `stillShown` tells whether the window outlived
+// the editor.
+bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWindowSession& session,
+                       bool& stillShown, std::string& error);
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error);
 

@@ -284,11 +284,12 @@ int runHost(const HostOptions& options, HostScreen* screen)
 
     if (!options.editorWindowTitle.empty())
     {
-        const auto end =
-            options.closeEditorFirst ? WindowSessionEnd::closeEditorFirst : WindowSessionEnd::closeWindowFirst;
+        const EditorWindowSession session{
+            options.editorWindowTitle, options.editorSeconds,
+            options.closeEditorFirst ? WindowSessionEnd::closeEditorFirst : WindowSessionEnd::closeWindowFirst,
+            options.editorClick};
         bool stillShown = false;
-        if (!awaitEditorWindow(*plugin, *screen, options.editorWindowTitle, options.editorSeconds, end, stillShown,
-                               error))
+        if (!awaitEditorWindow(*plugin, *screen, session, stillShown, error))
             return fail(error);
         std::cout << "editor-window: " << options.editorWindowTitle << "\n";
         if (options.closeEditorFirst)

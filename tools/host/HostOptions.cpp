@@ -87,6 +87,8 @@ std::string hostUsage(const char* programName)
          << "  --close-editor-first with --editor-window: close the editor while that window is still up\n"
          << "                       instead, run the message loop for a second and print whether the\n"
          << "                       window is still shown (window-after-editor: shown or gone)\n"
+         << "  --editor-click X,Y   with --editor-window: click at X,Y in the editor (every second until\n"
+         << "                       the window shows)\n"
          << "  --await-window TITLE before the editor steps, run the message loop until a window of the\n"
          << "                       plug-in with exactly this title is on the screen (at most\n"
          << "                       --editor-seconds)\n"
@@ -173,6 +175,20 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
         else if (argument == "--close-editor-first")
         {
             options.closeEditorFirst = true;
+        }
+        else if (argument == "--editor-click")
+        {
+            const char* text = value();
+            if (text == nullptr)
+                return missing();
+            int x = 0;
+            int y = 0;
+            if (std::sscanf(text, "%d,%d", &x, &y) != 2 || x < 0 || y < 0 || x > 16384 || y > 16384)
+            {
+                message = std::string("expected X,Y after --editor-click: ") + text;
+                return std::nullopt;
+            }
+            options.editorClick = std::make_pair(x, y);
         }
         else if (argument == "--await-window")
         {

@@ -47,6 +47,7 @@ struct HostOptions
     int editorHeight = 0;
     std::string editorWindowTitle; // a window the open editor must bring on screen
     bool closeEditorFirst = false; // close the editor while that window is still up
+    std::optional<std::pair<int, int>> editorClick; // where to click in the editor to bring it up
     std::string awaitWindowTitle;  // a window of the plug-in to wait for before the editor steps
 
     bool usesEditor() const

@@ -53,6 +53,16 @@ public:
     // Windows of other programs on the same screen are passed over, even when their titles are the same.
     WindowId findWindowTitled(const std::string& title);
 
+    // Clicks the left mouse button at (x, y) of the window, in the window's deepest child there (the
+    // plug-in's editor in a window of the host): press and release, as a user's click.
+    void click(WindowId window, int x, int y);
+
+    // Gives the keyboard focus back to the window under the pointer, as at the screen's start (X);
+    // nothing on Windows. A host that clicked into a plug-in's window does so before the window goes:
+    // on a bare X server the focus would otherwise stay with a window that is going away, which every
+    // other program's window that checks its focus then asks the server about.
+    void releaseFocus();
+
     // Asks the window to close as a user closing it from the window manager does (X: WM_DELETE_WINDOW;
     // Windows: WM_CLOSE). The window's owner decides; its answer comes in its own message loop. Nothing
     // when the window has gone.

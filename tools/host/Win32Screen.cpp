@@ -167,3 +167,22 @@ void HostScreen::askToClose(WindowId window)
 {
     PostMessageW(asWindow(window), WM_CLOSE, 0, 0);
 }
+
+void HostScreen::click(WindowId window, int x, int y)
+{
+    HWND target = asWindow(window);
+    POINT point{x, y};
+    for (;;)
+    {
+        HWND child = ChildWindowFromPointEx(target, point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+        if (child == nullptr || child == target)
+            break;
+        MapWindowPoints(target, child, &point, 1);
+        target = child;
+    }
+    const LPARAM position = MAKELPARAM(point.x, point.y);
+    PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, position);
+    PostMessageW(target, WM_LBUTTONUP, 0, position);
+}
+
+void HostScreen::releaseFocus() {}

@@ -293,3 +293,48 @@ void HostScreen::askToClose(WindowId window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window, False, NoEventMask, &event);
 }
+
+void HostScreen::click(WindowId window, int x, int y)
+{
+    Display* d = asDisplay(display);
+    Window target = window;
+    int targetX = x;
+    int targetY = y;
+    Window unused = 0;
+    for (;;)
+    {
+        Window child = 0;
+        int sameX = 0;
+        int sameY = 0;
+        if (!XTranslateCoordinates(d, target, target, targetX, targetY, &sameX, &sameY, &child) || child == 0)
+            break;
+        XTranslateCoordinates(d, target, child, targetX, targetY, &targetX, &targetY, &unused);
+        target = child;
+    }
+    int rootX = 0;
+    int rootY = 0;
+    XTranslateCoordinates(d, target, DefaultRootWindow(d), targetX, targetY, &rootX, &rootY, &unused);
+    for (const int type : {ButtonPress, ButtonRelease})
+    {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow(d);
+        event.xbutton.x = targetX;
+        event.xbutton.y = targetY;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent(d, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XSync(d, False);
+}
+
+void HostScreen::releaseFocus()
+{
+    Display* d = asDisplay(display);
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+}
