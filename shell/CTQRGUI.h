@@ -4,7 +4,7 @@
 #include "editor/PlayerViewListener.h"
 #include "editor/RFaderDelegate.h"
 #include "plugin/EditorBridge.h"
-#include "plugin/EngineStructureActions.h"
+#include "shell/EngineStructureActions.h"
 #include "shell/EditorDialogs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #include "shell/InstrumentMenu.h"
 
-#include "editor/InstrumentMenuFolders.h"
+#include "shell/InstrumentMenuFolders.h"
 
 #include <algorithm>
 

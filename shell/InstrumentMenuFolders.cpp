@@ -1,4 +1,4 @@
-#include "editor/InstrumentMenuFolders.h"
+#include "shell/InstrumentMenuFolders.h"
 
 namespace instrument_menu
 {

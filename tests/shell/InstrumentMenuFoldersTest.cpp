@@ -1,5 +1,5 @@
 // The instrument menu's folders at this platform's own separators: the Windows build runs it too.
-#include "editor/InstrumentMenuFolders.h"
+#include "shell/InstrumentMenuFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/EngineStructureActions.h"
+#include "shell/EngineStructureActions.h"
 
 #include <utility>
 
