@@ -1,6 +1,10 @@
 #include "controls/ControlTable.h"
 
+#include "engine/RecordFloatRanges.h"
+
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -254,6 +258,37 @@ constexpr Value values[] = {
     effectAmount(knobCode::reverbWidth, &P::reverbWidth, 0.5, "Reverb Width"),
     effectAmount(knobCode::reverbMix, &P::reverbMix, 0.5, "Reverb Mix"),
 };
+
+// A host parameter's range, in the field's units, is the range instrument files and saved states hold
+// the field to (RecordFloatRanges.h).
+template <typename Record>
+constexpr bool isHeldRange(const HostParameter& host, const FloatFieldRange<Record>* range)
+{
+    return range != nullptr && host.minimum * host.fieldPerHostUnit == range->minimum &&
+           host.maximum * host.fieldPerHostUnit == range->maximum;
+}
+
+constexpr bool hostRangesAreTheHeldRanges()
+{
+    for (const Value& row : values)
+    {
+        if (row.host.name == nullptr)
+            continue;
+        const bool held = row.target.kind == Target::Kind::instrumentFloat
+                              ? isHeldRange(row.host, rangeOf(settingsFloatRanges, row.target.instrumentFloat))
+                              : row.target.kind == Target::Kind::groupFloat &&
+                                    isHeldRange(row.host, rangeOf(groupFloatRanges, row.target.groupFloat));
+        if (!held)
+            return false;
+    }
+    // Each held float of the settings block is a host parameter's.
+    for (const auto& range : settingsFloatRanges)
+        if (std::none_of(std::begin(values), std::end(values), [&](const Value& row)
+                         { return row.host.name != nullptr && row.target.instrumentFloat == range.field; }))
+            return false;
+    return true;
+}
+static_assert(hostRangesAreTheHeldRanges(), "a host parameter's range differs from its field's held range");
 
 constexpr std::int32_t anyIndex = std::numeric_limits<std::int32_t>::max();
 // Outputs 1 to 16: main only, or main and one of the 15 aux pairs.

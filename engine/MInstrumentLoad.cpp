@@ -9,7 +9,7 @@
 #include "engine/NonFiniteFields.h"
 #include "engine/RelaxedAccess.h"
 #include "engine/SamplePath.h"
-#include "engine/SettingsFloatRanges.h"
+#include "engine/RecordFloatRanges.h"
 #include "platform/EngineClock.h"
 
 #include <algorithm>

@@ -23,11 +23,14 @@ std::uint32_t readWord(const unsigned char* bytes)
     return word;
 }
 
-template <std::size_t N>
-const FloatRange* findRange(const std::array<FloatRange, N>& floats, std::size_t offset)
+// The range of the float at `offset` of `record`; null when it has none.
+template <typename Record, std::size_t N>
+const FloatFieldRange<Record>* findRange(const Record& record, const std::array<FloatFieldRange<Record>, N>& floats,
+                                         std::size_t offset)
 {
-    const auto it = std::find_if(floats.begin(), floats.end(),
-                                 [offset](const FloatRange& f) { return f.offset == offset; });
+    const auto* word = reinterpret_cast<const unsigned char*>(&record) + offset;
+    const auto it = std::find_if(floats.begin(), floats.end(), [&](const FloatFieldRange<Record>& f)
+                                 { return reinterpret_cast<const unsigned char*>(&(record.*f.field)) == word; });
     return it == floats.end() ? nullptr : &*it;
 }
 
@@ -38,12 +41,12 @@ std::uint32_t& wordAt(void* record, std::size_t offset)
 
 // Replaces the word at `offset` of `record` with the saved one. A float the table lists is clamped to
 // its range, or, when it is not a finite number, leaves the held value in place.
-template <std::size_t N>
-void restoreWord(void* record, const unsigned char* saved, std::size_t offset,
-                 const std::array<FloatRange, N>& floats)
+template <typename Record, std::size_t N>
+void restoreWord(Record& record, const unsigned char* saved, std::size_t offset,
+                 const std::array<FloatFieldRange<Record>, N>& floats)
 {
     std::uint32_t word = readWord(saved + offset);
-    if (const FloatRange* range = findRange(floats, offset))
+    if (const auto* range = findRange(record, floats, offset))
     {
         float value = 0.0f;
         std::memcpy(&value, &word, sizeof value);
@@ -52,14 +55,14 @@ void restoreWord(void* record, const unsigned char* saved, std::size_t offset,
         value = std::clamp(value, range->minimum, range->maximum);
         std::memcpy(&word, &value, sizeof word);
     }
-    relaxedStore(wordAt(record, offset), word);
+    relaxedStore(wordAt(&record, offset), word);
 }
 
 void restoreGroupRecord(MGroup& group, const unsigned char* saved)
 {
     for (std::size_t offset = 0; offset < groupRecordBytes; offset += 4)
         if (offset != groupActiveOffset)
-            restoreWord(&group.params, saved, offset, groupRecordFloats);
+            restoreWord(group.params, saved, offset, groupRecordFloats);
     group.updateZones();
 }
 
@@ -98,7 +101,7 @@ RestoredParts applyBinaryPart(MInstrument& engine, const void* data, std::size_t
     const auto* saved = static_cast<const unsigned char*>(data);
 
     for (const std::size_t offset : restoredBlockWords)
-        restoreWord(&engine.params, saved, offset, restoredBlockFloats);
+        restoreWord(engine.params, saved, offset, restoredBlockFloats);
     engine.updateParams();
 
     std::int32_t groupCount = 0;
