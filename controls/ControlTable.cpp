@@ -261,11 +261,15 @@ constexpr Value values[] = {
 
 // A host parameter's range, in the field's units, is the range instrument files and saved states hold
 // the field to (RecordFloatRanges.h).
-template <typename Record>
-constexpr bool isHeldRange(const HostParameter& host, const FloatFieldRange<Record>* range)
+template <typename Record, std::size_t count>
+constexpr bool isHeldRange(const HostParameter& host, const std::array<FloatFieldRange<Record>, count>& ranges,
+                           float Record::*field)
 {
-    return range != nullptr && host.minimum * host.fieldPerHostUnit == range->minimum &&
-           host.maximum * host.fieldPerHostUnit == range->maximum;
+    for (const auto& range : ranges)
+        if (range.field == field)
+            return host.minimum * host.fieldPerHostUnit == range.minimum &&
+                   host.maximum * host.fieldPerHostUnit == range.maximum;
+    return false;
 }
 
 constexpr bool hostRangesAreTheHeldRanges()
@@ -275,9 +279,9 @@ constexpr bool hostRangesAreTheHeldRanges()
         if (row.host.name == nullptr)
             continue;
         const bool held = row.target.kind == Target::Kind::instrumentFloat
-                              ? isHeldRange(row.host, rangeOf(settingsFloatRanges, row.target.instrumentFloat))
+                              ? isHeldRange(row.host, settingsFloatRanges, row.target.instrumentFloat)
                               : row.target.kind == Target::Kind::groupFloat &&
-                                    isHeldRange(row.host, rangeOf(groupFloatRanges, row.target.groupFloat));
+                                    isHeldRange(row.host, groupFloatRanges, row.target.groupFloat);
         if (!held)
             return false;
     }

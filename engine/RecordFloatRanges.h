@@ -4,7 +4,6 @@
 #include "engine/MInstrumentParams.h"
 
 #include <array>
-#include <cstddef>
 #include <limits>
 
 // A float field of a record and the range it is kept in.
@@ -54,17 +53,6 @@ inline constexpr std::array<FloatFieldRange<MGroupParams>, 8> groupFloatRanges =
     {&MGroupParams::pan, -1.0f, 1.0f},
     {&MGroupParams::tune, -12.0f, 12.0f}, // semitones
 }};
-
-// The range of `field` in `ranges`; null when it has none. Compile time or any thread.
-template <typename Record, std::size_t count>
-constexpr const FloatFieldRange<Record>* rangeOf(const std::array<FloatFieldRange<Record>, count>& ranges,
-                                                 float Record::*field)
-{
-    for (const auto& range : ranges)
-        if (range.field == field)
-            return &range;
-    return nullptr;
-}
 
 // Any thread, on a block it alone writes: each field of settingsFloatRanges clamped to its range.
 // Run after replaceNonFiniteFields (a value that is not a number is left as it is).
