@@ -13,8 +13,6 @@ public:
     // Shows a one-button alert without icon and returns at once.
     void show(const juce::String& title, const juce::String& message);
 
-    int numShown() const { return static_cast<int>(alerts.size()); }
-
 private:
     std::map<int, std::unique_ptr<ModelessAlert>> alerts;
     int nextId = 0;

@@ -1,5 +1,7 @@
 #include "tools/host/HostScreen.h"
 
+#include "tools/host/WindowManagerAtoms.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -12,12 +14,6 @@
 
 namespace
 {
-// The atoms JUCE 7.0.5 asks for with only_if_exists set.
-constexpr const char* windowManagerAtoms[] = {
-    "WM_PROTOCOLS", "WM_TAKE_FOCUS",       "WM_DELETE_WINDOW", "_NET_WM_PING",         "WM_CHANGE_STATE",
-    "WM_STATE",     "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",    "_NET_WM_STATE_HIDDEN",
-};
-
 Display* asDisplay(void* display)
 {
     return static_cast<Display*>(display);
