@@ -2,18 +2,13 @@
 
 ModelessAlert::ModelessAlert(const juce::String& title, const juce::String& message,
                              std::function<void()> dismissed)
-    : juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon), onDismissed(std::move(dismissed))
+    : juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon), dismissal(std::move(dismissed))
 {
     addButton("OK", 0, juce::KeyPress(juce::KeyPress::escapeKey), juce::KeyPress(juce::KeyPress::returnKey));
     // The framework's buttons end a modal state, which this alert never enters.
     for (auto* child : getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*>(child))
             button->onClick = [this] { dismiss(); };
-}
-
-ModelessAlert::~ModelessAlert()
-{
-    cancelPendingUpdate();
 }
 
 void ModelessAlert::show()
@@ -31,15 +26,6 @@ void ModelessAlert::userTriedToCloseWindow()
 
 void ModelessAlert::dismiss()
 {
-    if (!isVisible())
-        return;
-    setVisible(false);
-    triggerAsyncUpdate();
-}
-
-void ModelessAlert::handleAsyncUpdate()
-{
-    // The callback may delete this alert: it is moved out of it first.
-    if (auto dismissed = std::move(onDismissed))
-        dismissed();
+    if (dismissal.give())
+        setVisible(false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/AnswerOnce.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,11 +11,10 @@
 // dismisses modal windows. The OK button, Return, Escape and the window manager's close all dismiss it:
 // it hides at once, and `dismissed` runs afterwards from the message loop, so that it may delete the
 // alert. Deleting the alert closes it without calling `dismissed`. Message thread.
-class ModelessAlert final : public juce::AlertWindow, private juce::AsyncUpdater
+class ModelessAlert final : public juce::AlertWindow
 {
 public:
     ModelessAlert(const juce::String& title, const juce::String& message, std::function<void()> dismissed);
-    ~ModelessAlert() override;
 
     // Puts the alert on the desktop, centred on the screen, and asks the window manager to bring it to
     // the front, which focuses it as any new window. It does not take the X input focus itself: every
@@ -27,9 +28,8 @@ public:
 
 private:
     void dismiss();
-    void handleAsyncUpdate() override;
 
-    std::function<void()> onDismissed;
+    AnswerOnce dismissal;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModelessAlert)
 };

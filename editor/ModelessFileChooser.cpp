@@ -69,7 +69,12 @@ ModelessFileChooser::ModelessFileChooser(const juce::String& title, const juce::
     : juce::DocumentWindow(title, juce::Colours::lightgrey, juce::DocumentWindow::closeButton, false),
       filter(pick == Pick::file ? pattern : juce::String(), "*", "files"),
       browser(browserFlags(pick), startingPoint(startFolder), &filter, nullptr),
-      content(std::make_unique<Content>(title, browser)), onDone(std::move(done))
+      content(std::make_unique<Content>(title, browser)),
+      answered([this, done = std::move(done)]
+               {
+                   const auto file = chosen;
+                   done(file);
+               })
 {
     setUsingNativeTitleBar(true);
     setResizable(true, false);
@@ -84,7 +89,6 @@ ModelessFileChooser::ModelessFileChooser(const juce::String& title, const juce::
 
 ModelessFileChooser::~ModelessFileChooser()
 {
-    cancelPendingUpdate();
     browser.removeListener(this);
     clearContentComponent();
 }
@@ -115,18 +119,8 @@ void ModelessFileChooser::fileDoubleClicked(const juce::File&)
 
 void ModelessFileChooser::answer(const juce::File& file)
 {
-    if (answered)
+    if (!answered.give())
         return;
-    answered = true;
     chosen = file;
     setVisible(false);
-    triggerAsyncUpdate();
-}
-
-void ModelessFileChooser::handleAsyncUpdate()
-{
-    // The callback may delete this chooser: it is moved out of it first.
-    const auto file = chosen;
-    if (auto done = std::move(onDone))
-        done(file);
 }

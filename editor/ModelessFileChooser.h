@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/AnswerOnce.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,9 +12,7 @@
 // juce::File() when the user cancelled or closed the window, goes to `done` once, afterwards from the
 // message loop, so that `done` may delete the chooser. Deleting the chooser closes it without calling
 // `done`. Message thread.
-class ModelessFileChooser final : public juce::DocumentWindow,
-                                  private juce::FileBrowserListener,
-                                  private juce::AsyncUpdater
+class ModelessFileChooser final : public juce::DocumentWindow, private juce::FileBrowserListener
 {
 public:
     enum class Pick
@@ -40,7 +40,6 @@ private:
     class Content;
 
     void answer(const juce::File& file);
-    void handleAsyncUpdate() override;
 
     void selectionChanged() override;
     void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
@@ -50,9 +49,8 @@ private:
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     std::unique_ptr<Content> content;
-    std::function<void(const juce::File&)> onDone;
     juce::File chosen;
-    bool answered = false;
+    AnswerOnce answered;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModelessFileChooser)
 };

@@ -1,7 +1,7 @@
 #include "plugin/LibraryDialogs.h"
 
-#include "editor/ModelessFileChooser.h"
 #include "editor/OwnedAlerts.h"
+#include "editor/OwnedChooser.h"
 
 namespace
 {
@@ -24,19 +24,12 @@ public:
             return;
         }
         // One chooser at a time: the only caller is the single load job, which waits for the answer.
-        chooser = std::make_unique<ModelessFileChooser>(title, startFolder, "*", ModelessFileChooser::Pick::folder,
-                                                        [this, callback = std::move(done)](const juce::File& picked)
-                                                        {
-                                                            chooser.reset();
-                                                            callback(picked);
-                                                        });
-        chooser->show();
+        chooser.open(title, startFolder, "*", ModelessFileChooser::Pick::folder, std::move(done));
     }
 
     void closeSampleFolderChooser() override
     {
-        if (chooser != nullptr)
-            chooser->closeButtonPressed();
+        chooser.cancel();
     }
 
     void showLoadFailure(const juce::String& title, const juce::String& message) override
@@ -46,7 +39,7 @@ public:
     }
 
 private:
-    std::unique_ptr<ModelessFileChooser> chooser;
+    OwnedChooser chooser;
     OwnedAlerts alerts;
 };
 } // namespace

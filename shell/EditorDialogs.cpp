@@ -1,6 +1,6 @@
 #include "shell/EditorDialogs.h"
 
-#include "editor/ModelessFileChooser.h"
+#include "editor/OwnedChooser.h"
 
 namespace
 {
@@ -15,19 +15,12 @@ public:
     void choose(const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
                 bool folders, std::function<void(const juce::File&)> done) override
     {
-        // One chooser at a time: a new one replaces (and closes) an open one.
-        chooser = std::make_unique<ModelessFileChooser>(
-            title, startFolder, pattern, folders ? ModelessFileChooser::Pick::folder : ModelessFileChooser::Pick::file,
-            [this, callback = std::move(done)](const juce::File& chosen)
-            {
-                chooser.reset();
-                callback(chosen);
-            });
-        chooser->show();
+        chooser.open(title, startFolder, pattern,
+                     folders ? ModelessFileChooser::Pick::folder : ModelessFileChooser::Pick::file, std::move(done));
     }
 
 private:
-    std::unique_ptr<ModelessFileChooser> chooser;
+    OwnedChooser chooser;
 };
 } // namespace
 

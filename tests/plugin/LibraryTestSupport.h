@@ -68,6 +68,21 @@ inline bool pumpUntilIdle(const CTQR& processor)
     return pumpUntil([&] { return !processor.hasPendingJobs() && !processor.isLoading(); });
 }
 
+// Waits on this (the message) thread without running the message loop, as a host's thread that waits
+// inside a call does, until no load is under way and the engine holds `path`; false after `timeoutMs`.
+inline bool loadedWithoutTheMessageLoop(const CTQR& processor, const juce::String& path,
+                                        double timeoutMs = 30000.0)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (processor.isLoading() || processor.currentInstrumentPath.get() != path)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::Thread::sleep(5);
+    }
+    return true;
+}
+
 // A processor that starts without instruments: the folder list an earlier test stored is forgotten.
 inline std::unique_ptr<CTQR> makeProcessor()
 {

@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 namespace
 {
 using namespace library_test;
@@ -37,19 +34,11 @@ protected:
 
     juce::String path(const char* name) const { return pathText(folder / name); }
 
-    // Waits on this thread, without running the message loop, until the engine holds `name`.
     bool loadedWithoutTheMessageLoop(const char* name) const
     {
-        for (int slice = 0; slice < 30000 / sliceMilliseconds; ++slice)
-        {
-            if (!processor->isLoading() && processor->currentInstrumentPath.get() == path(name))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(sliceMilliseconds));
-        }
-        return false;
+        return library_test::loadedWithoutTheMessageLoop(*processor, path(name));
     }
 
-    static constexpr int sliceMilliseconds = 5;
     test_support::TempFolder folder{"sampler-load-waits"};
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
     std::unique_ptr<CTQR> processor;

@@ -179,10 +179,7 @@ TEST_F(EditorTest, AnEditorOpenedBeforeTheEndOfALoadIsFinishedRaisesItsLayoutAle
     const auto path = library_test::pathText(folder / "Broken.zrk");
     processor->loadInstrument(-1, path);
     // The engine work ends; the load's end is finished only once this thread runs the message loop.
-    for (int slice = 0; slice < 6000 && (processor->isLoading() || processor->currentInstrumentPath.get() != path);
-         ++slice)
-        juce::Thread::sleep(5);
-    ASSERT_EQ(processor->currentInstrumentPath.get(), path);
+    ASSERT_TRUE(library_test::loadedWithoutTheMessageLoop(*processor, path));
 
     // The editor builds the loaded instrument's player, and with it raises the layout's alert.
     openEditor();

@@ -47,6 +47,29 @@ bool closeTitledWindow(HostedPlugin& plugin, HostScreen& screen, const std::stri
     };
     return runMessageLoopUntil(gone, seconds * 1000.0, editorIdle(plugin, screen));
 }
+// Runs the message loop until a window of the plug-in titled `title` is on the screen, clicking at
+// `click` in the editor meanwhile when given. False, with `error` filled, after `seconds`.
+bool windowShows(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
+                 const std::optional<std::pair<int, int>>& click, std::string& error)
+{
+    double nextClick = 0.0;
+    const auto shows = [&]
+    {
+        if (screen.findWindowTitled(title) != 0)
+            return true;
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (click.has_value() && now >= nextClick)
+        {
+            screen.click(plugin.editorWindow(), click->first, click->second);
+            nextClick = now + clickIntervalMilliseconds;
+        }
+        return false;
+    };
+    if (runMessageLoopUntil(shows, seconds * 1000.0, editorIdle(plugin, screen)))
+        return true;
+    error = "no window titled \"" + title + "\" showed within " + std::to_string(seconds) + " seconds";
+    return false;
+}
 } // namespace
 
 void runMessageLoop(HostedPlugin& plugin, HostScreen& screen, double seconds)
@@ -90,11 +113,7 @@ bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double secon
 bool awaitWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
                  std::string& error)
 {
-    if (runMessageLoopUntil([&] { return screen.findWindowTitled(title) != 0; }, seconds * 1000.0,
-                            editorIdle(plugin, screen)))
-        return true;
-    error = "no window titled \"" + title + "\" showed within " + std::to_string(seconds) + " seconds";
-    return false;
+    return windowShows(plugin, screen, title, seconds, std::nullopt, error);
 }
 
 bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWindowSession& session,
@@ -102,20 +121,7 @@ bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWin
 {
     if (!plugin.openEditor(screen, error))
         return false;
-    double nextClick = 0.0;
-    const auto shows = [&]
-    {
-        if (screen.findWindowTitled(session.title) != 0)
-            return true;
-        const double now = juce::Time::getMillisecondCounterHiRes();
-        if (session.click.has_value() && now >= nextClick)
-        {
-            screen.click(plugin.editorWindow(), session.click->first, session.click->second);
-            nextClick = now + clickIntervalMilliseconds;
-        }
-        return false;
-    };
-    const bool shown = runMessageLoopUntil(shows, session.seconds * 1000.0, editorIdle(plugin, screen));
+    const bool shown = windowShows(plugin, screen, session.title, session.seconds, session.click, error);
     if (session.click.has_value())
         screen.releaseFocus();
     const bool closeWindowFirst = session.end == WindowSessionEnd::closeWindowFirst;
@@ -123,11 +129,9 @@ bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWin
     plugin.closeEditor();
     runMessageLoop(plugin, screen, closeWindowFirst ? 0.0 : windowAfterEditorSeconds);
     stillShown = screen.findWindowTitled(session.title) != 0;
-    const auto within = " within " + std::to_string(session.seconds) + " seconds";
-    if (!shown)
-        error = "no window titled \"" + session.title + "\" showed" + within;
-    else if (closeWindowFirst && !gone)
-        error = "the window titled \"" + session.title + "\" did not close" + within;
+    if (shown && closeWindowFirst && !gone)
+        error = "the window titled \"" + session.title + "\" did not close within " +
+                std::to_string(session.seconds) + " seconds";
     return shown && (gone || !closeWindowFirst);
 }
 

@@ -175,9 +175,7 @@ std::unique_ptr<HostScreen> HostScreen::open(std::string& error)
     }
     if (xlibDefaultHandler == nullptr)
         xlibDefaultHandler = XSetErrorHandler(hostErrorHandler);
-    for (const char* name : windowManagerAtoms)
-        XInternAtom(display, name, False);
-    XSync(display, False);
+    internWindowManagerAtoms(display);
     return std::unique_ptr<HostScreen>(new HostScreen(display));
 }
 
