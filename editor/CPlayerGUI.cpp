@@ -119,6 +119,14 @@ public:
         startTimer(pollMilliseconds);
     }
 
+    juce::StringArray titles() const
+    {
+        juce::StringArray result;
+        for (const auto& alert : pending)
+            result.add(alert.first);
+        return result;
+    }
+
 private:
     static constexpr int pollMilliseconds = 50;
 
@@ -146,6 +154,11 @@ CPlayerGUI::CPlayerGUI(MInstrument* engine, PlayerViewListener* owner, EngineStr
         keyboardState.addListener(&editor->keyboardListener());
     setColour(juce::Slider::backgroundColourId, juce::Colour(playerDefaults::neutralGrey));
     setOpaque(true);
+}
+
+juce::StringArray CPlayerGUI::pendingAlertTitles() const
+{
+    return pendingAlerts->titles();
 }
 
 CPlayerGUI::~CPlayerGUI()

@@ -56,6 +56,8 @@ public:
     // window once the view is on screen (see PendingAlerts); an alert of a view deleted before that is
     // dropped. Tests put in their own.
     AlertHandler alertHandler;
+    // Message thread. The titles of the alerts the default handler holds until the view is on screen.
+    juce::StringArray pendingAlertTitles() const;
 
     // Shared by every on-screen keyboard; the editor is its listener. The audio thread feeds it too.
     juce::MidiKeyboardState keyboardState;

@@ -69,8 +69,15 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A process group of its own: whatever the host starts (the framework forks helpers of its own)
+    // ends with it, also a child that never reached its program.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
     {
@@ -79,19 +86,23 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
         return run;
     }
 
-    int status = 0;
+    // The host is left unreaped until its group has been ended: its process id, which names the group,
+    // cannot be taken by another process meanwhile.
+    siginfo_t ended{};
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
-    while (::waitpid(child, &status, WNOHANG) == 0)
+    while (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == 0)
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
         {
             run.timedOut = true;
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
             break;
         }
         juce::Thread::sleep(5);
     }
+    ::kill(-child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

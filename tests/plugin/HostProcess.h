@@ -19,7 +19,8 @@ struct HostRun
 
 // Runs the host with the given arguments, HOME set to `home` and the further environment entries
 // given ("NAME=value"); gives up after `timeoutSeconds`. The host runs headless unless `onDisplay`
-// keeps this process's DISPLAY for it.
+// keeps this process's DISPLAY for it. The host runs in a process group of its own, which is ended
+// with it: no process it started outlives the call.
 HostRun runHost(const std::vector<std::string>& arguments, const std::string& home,
                 const std::vector<std::string>& environment = {}, int timeoutSeconds = 120,
                 bool onDisplay = false);

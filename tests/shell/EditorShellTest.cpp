@@ -181,18 +181,19 @@ TEST_F(EditorTest, AnEditorOpenedBeforeTheEndOfALoadIsFinishedRaisesItsLayoutAle
     // The engine work ends; the load's end is finished only once this thread runs the message loop.
     ASSERT_TRUE(library_test::loadedWithoutTheMessageLoop(*processor, path));
 
-    // The editor builds the loaded instrument's player, and with it raises the layout's alert.
+    // The editor builds the loaded instrument's player, and with it raises the layout's alert, which
+    // waits until the editor is on screen; the load's end builds nothing more.
     openEditor();
-    juce::StringArray laterAlerts;
-    player().alertHandler = [&](const juce::String& title, const juce::String&) { laterAlerts.add(title); };
+    const auto alerts = [this] { return player().pendingAlertTitles().joinIntoString(", "); };
+    EXPECT_EQ(alerts(), "Layout XML Format Error");
     ASSERT_TRUE(pumpUntilIdle(*processor));
-    EXPECT_TRUE(laterAlerts.isEmpty());
+    EXPECT_EQ(alerts(), "Layout XML Format Error");
 
     // The next load builds again.
     writeTestInstrument(folder / "AlsoBroken.zrk", "<Player width=\"100\"", {"A"});
     processor->loadInstrument(-1, library_test::pathText(folder / "AlsoBroken.zrk"));
     ASSERT_TRUE(pumpUntilIdle(*processor));
-    EXPECT_EQ(laterAlerts, juce::StringArray({"Layout XML Format Error"}));
+    EXPECT_EQ(alerts(), "Layout XML Format Error, Layout XML Format Error");
 }
 
 TEST_F(EditorTest, ALayoutThatDoesNotParseKeepsTheEditorsSize)
