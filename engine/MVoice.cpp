@@ -49,6 +49,7 @@ bool MVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t veloci
         interpolationMode = relaxedLoad(p.interpolationMode);
         const MZoneParams& z = newZone->params;
         position = static_cast<double>(z.start);
+        loopFromFirstFrame = 0;
 
         envelopeLevel = 0.0f;
         relaxedStore(fastRelease, false);
@@ -134,7 +135,7 @@ void MVoice::updatePitchRate()
     const std::int32_t mode = interpolationMode;
     const auto read = [&](const auto& memory)
     { voice_steps::interpolatedFrameAt(memory, framePosition, mode, left, right); };
-    if (!voice_steps::withZoneMemory(*zone, read))
+    if (!voice_steps::withZoneMemory(*zone, read, loopFromFirstFrame))
         left = right = 0.0f; // no memory: silence, interpolated or not
 }
 
@@ -176,13 +177,24 @@ int MVoice::renderRun(float* left, float* right, int count, const MVoiceRunPitch
     framePositionsOfRun(run, position);
     const int rendered = run.rendered();
     const std::int32_t mode = interpolationMode;
-    const auto read = [&](const auto& memory)
-    { voice_steps::framesOfRun(memory, run.framePosition, rendered, mode, left, right); };
-    if (!voice_steps::withZoneMemory(*zone, read))
+    const auto readFrames = [&](int first, int frames, std::uint64_t loop)
     {
-        std::fill_n(left, rendered, 0.0f); // no memory: silence
-        std::fill_n(right, rendered, 0.0f);
-    }
+        const auto read = [&](const auto& memory) {
+            voice_steps::framesOfRun(memory, run.framePosition + first, frames, mode, left + first,
+                                     right + first);
+        };
+        if (!voice_steps::withZoneMemory(*zone, read, loop))
+        {
+            std::fill_n(left + first, frames, 0.0f); // no memory: silence
+            std::fill_n(right + first, frames, 0.0f);
+        }
+    };
+    // The frames read after the note's first wrap into a loop from frame 0 have the loop's last frame
+    // before frame 0.
+    const int beforeWrap = std::min(run.firstWrapToFirstFrameAt + 1, rendered);
+    readFrames(0, beforeWrap, loopFromFirstFrame);
+    if (beforeWrap < rendered)
+        readFrames(beforeWrap, rendered - beforeWrap, run.loopFromFirstFrame);
     applyRunGains(run, left, right, rendered);
     takeRunState(run);
     return rendered;
@@ -225,6 +237,8 @@ void MVoice::getInterpolatedFrame(double framePosition, float& left, float& righ
         // virtual calls per sample.
         if (i >= 1)
             zone->getFrame(index - 1, l[0], r[0]);
+        else if (loopFromFirstFrame != 0)
+            zone->getFrame(loopFromFirstFrame - 1, l[0], r[0]);
         zone->getFrame(index, l[1], r[1]);
         zone->getFrame(index + 1, l[2], r[2]);
         zone->getFrame(index + 2, l[3], r[3]);

@@ -148,11 +148,13 @@ protected:
     };
     PlayBounds playBounds() const;
     // The position one step of `rate` on, wrapped in the loop; `ends` when the note ends with the step
-    // (a position that cannot be stepped to is not taken).
+    // (a position that cannot be stepped to is not taken); `loopFromFirstFrame` the length of the loop
+    // when the step wrapped into one that starts at frame 0, else 0.
     struct PositionStep
     {
         double position;
         bool ends;
+        std::uint64_t loopFromFirstFrame;
     };
     static PositionStep stepPosition(double from, double rate, const PlayBounds& bounds);
     // Glide, pitch and position; false when the voice fell idle.
@@ -215,4 +217,8 @@ protected:
     float glideTimeMs = 0.0f;
     float lastLeft = 0.0f;
     float lastRight = 0.0f;
+    // The length of the loop from frame 0 that the note has wrapped into, 0 before: from the first wrap
+    // on, the frame before frame 0 is the loop's last frame (which the wrap continues from), not
+    // silence, so that the loop repeats without a seam.
+    std::uint64_t loopFromFirstFrame = 0;
 };
