@@ -1,0 +1,32 @@
+#pragma once
+
+// The channels of a 32-bit float WAV file as the headless host renders it (plain or extensible format).
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace end_to_end
+{
+
+struct RenderedChannels
+{
+    std::vector<std::vector<float>> channels;
+    std::vector<unsigned char> data; // the data chunk as stored, for bit-exact comparisons
+
+    float peak(std::size_t channel) const
+    {
+        float peak = 0.0f;
+        for (const float value : channels.at(channel))
+            peak = std::max(peak, std::fabs(value));
+        return peak;
+    }
+};
+
+// False, with the reason in `error`, for a file that is not such a WAV file.
+bool readFloatWav(const juce::File& file, RenderedChannels& rendered, std::string& error);
+
+} // namespace end_to_end
