@@ -177,27 +177,29 @@ int MVoice::renderRun(float* left, float* right, int count, const MVoiceRunPitch
     framePositionsOfRun(run, position);
     const int rendered = run.rendered();
     const std::int32_t mode = interpolationMode;
-    const auto readFrames = [&](int first, int frames, std::uint64_t loop)
+    const auto read = [&](const auto& memory)
+    { voice_steps::framesOfRun(memory, run.framePosition, rendered, mode, left, right); };
+    if (!voice_steps::withZoneMemory(*zone, read, loopFromFirstFrame))
     {
-        const auto read = [&](const auto& memory) {
-            voice_steps::framesOfRun(memory, run.framePosition + first, frames, mode, left + first,
-                                     right + first);
-        };
-        if (!voice_steps::withZoneMemory(*zone, read, loop))
-        {
-            std::fill_n(left + first, frames, 0.0f); // no memory: silence
-            std::fill_n(right + first, frames, 0.0f);
-        }
-    };
-    // The frames read after the note's first wrap into a loop from frame 0 have the loop's last frame
-    // before frame 0.
-    const int beforeWrap = std::min(run.firstWrapToFirstFrameAt + 1, rendered);
-    readFrames(0, beforeWrap, loopFromFirstFrame);
-    if (beforeWrap < rendered)
-        readFrames(beforeWrap, rendered - beforeWrap, run.loopFromFirstFrame);
+        std::fill_n(left, rendered, 0.0f); // no memory: silence
+        std::fill_n(right, rendered, 0.0f);
+    }
+    if (run.firstWrapToFirstFrameAt + 1 < rendered)
+        readFramesAfterFirstWrap(run, left, right);
     applyRunGains(run, left, right, rendered);
     takeRunState(run);
     return rendered;
+}
+
+void MVoice::readFramesAfterFirstWrap(const RunSteps& run, float* left, float* right) const
+{
+    const int first = run.firstWrapToFirstFrameAt + 1;
+    const int count = run.rendered() - first;
+    const std::int32_t mode = interpolationMode;
+    const auto read = [&](const auto& memory) {
+        voice_steps::framesOfRun(memory, run.framePosition + first, count, mode, left + first, right + first);
+    };
+    voice_steps::withZoneMemory(*zone, read, run.loopFromFirstFrame);
 }
 
 [[gnu::always_inline]] inline bool MVoice::applyGainsAndAdvance(float& left, float& right,

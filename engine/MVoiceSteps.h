@@ -173,8 +173,8 @@ bool withZoneMemory(const MZone& zone, Read&& read, std::uint64_t loopFromFirstF
 
     const PositionStep step = stepPosition(position, rate, bounds);
     position = step.position;
-    if (step.loopFromFirstFrame != 0)
-        loopFromFirstFrame = step.loopFromFirstFrame;
+    if (step.wrapsToFirstFrame)
+        loopFromFirstFrame = loopFromFirstFrameOf(bounds);
     if (step.ends)
         stop();
     return relaxedLoad(active);
@@ -187,18 +187,23 @@ bool withZoneMemory(const MZone& zone, Read&& read, std::uint64_t loopFromFirstF
     // A position that is not a number, or beyond what a double steps frame by frame (a damaged tuning,
     // root key or record), ends the note rather than wrapping or stepping for ever.
     if (!(next < maxFramePosition))
-        return {from, true, 0};
+        return {from, true, false};
     // The loop start matters only once the end is reached. A rate above the loop length wraps several
     // times in the one remainder.
-    std::uint64_t loopFromFirstFrame = 0;
+    bool wrapsToFirstFrame = false;
     if (bounds.looping && next >= bounds.loopEnd && bounds.loopEnd > bounds.loopStart)
     {
         next = bounds.loopStart + std::fmod(next - bounds.loopEnd, bounds.loopEnd - bounds.loopStart);
-        // The loop end lies below maxFramePosition: a whole number, exact as an integer.
-        if (bounds.loopStart == 0.0)
-            loopFromFirstFrame = static_cast<std::uint64_t>(bounds.loopEnd);
+        wrapsToFirstFrame = bounds.loopStart == 0.0;
     }
-    return {next, next >= bounds.end, loopFromFirstFrame};
+    return {next, next >= bounds.end, wrapsToFirstFrame};
+}
+
+inline std::uint64_t MVoice::loopFromFirstFrameOf(const PlayBounds& bounds)
+{
+    // The loop end lies below the position that wrapped: a whole number below maxFramePosition, exact as
+    // an integer.
+    return static_cast<std::uint64_t>(bounds.loopEnd);
 }
 
 [[gnu::always_inline]] inline MVoice::PlayBounds MVoice::playBounds() const
@@ -218,10 +223,6 @@ struct MVoice::RunSteps
     int steps;                       // the run's samples, as far as the passes so far know
     int endsAt = maxRunLength;       // the step with which the note ends (its sample is not rendered)
     int attackEndsAt = maxRunLength; // the step in which the attack reached full level
-    // The step of the note's first wrap into a loop from frame 0, and that loop's length: the frames
-    // read after the step read its last frame before frame 0.
-    int firstWrapToFirstFrameAt = maxRunLength;
-    std::uint64_t loopFromFirstFrame = 0;
     float envelope[maxRunLength];
     float glide[maxRunLength]; // while the voice glides
     double rate[maxRunLength];
@@ -229,6 +230,10 @@ struct MVoice::RunSteps
     double framePosition[maxRunLength]; // before the step
     double gainLeft[maxRunLength];
     double gainRight[maxRunLength];
+    // The step of the note's first wrap into a loop from frame 0, and that loop's length: the frames
+    // read after the step read its last frame before frame 0.
+    int firstWrapToFirstFrameAt = maxRunLength;
+    std::uint64_t loopFromFirstFrame = 0;
 
     void endWith(int k)
     {
@@ -348,10 +353,10 @@ inline void MVoice::stepPositionRun(RunSteps& run, const PlayBounds& bounds) con
         }
         const PositionStep step = stepPosition(at, run.rate[k], bounds);
         at = run.position[k] = step.position;
-        if (step.loopFromFirstFrame != 0 && loopFromFirstFrame == 0 && run.loopFromFirstFrame == 0)
+        if (step.wrapsToFirstFrame && loopFromFirstFrame == 0 && run.loopFromFirstFrame == 0)
         {
             run.firstWrapToFirstFrameAt = k;
-            run.loopFromFirstFrame = step.loopFromFirstFrame;
+            run.loopFromFirstFrame = loopFromFirstFrameOf(bounds);
         }
         if (step.ends)
         {
