@@ -51,13 +51,9 @@ protected:
     RenderedChannels render() const
     {
         const auto wav = home.getChildFile("out.wav");
-        const auto run = host({"--render", wav.getFullPathName().toStdString(), "--notes", "60:127:0:0.5",
-                               "--seconds", "0.5", "--rate", "48000", "--block", "256", "--settle", "1"});
-        RenderedChannels rendered;
-        EXPECT_EQ(run.exitCode, 0) << run.errors;
-        std::string error;
-        EXPECT_TRUE(readFloatWav(wav, rendered, error)) << error;
-        return rendered;
+        return renderedBy(host({"--render", wav.getFullPathName().toStdString(), "--notes", "60:127:0:0.5",
+                                "--seconds", "0.5", "--rate", "48000", "--block", "256", "--settle", "1"}),
+                          wav);
     }
 };
 

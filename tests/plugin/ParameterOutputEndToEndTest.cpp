@@ -85,12 +85,7 @@ protected:
         for (const auto& [index, value] : parameters)
             arguments.insert(arguments.end(),
                              {"--set-parameter", std::to_string(index) + "=" + std::to_string(value)});
-        const auto run = host(arguments);
-        RenderedChannels rendered;
-        EXPECT_EQ(run.exitCode, 0) << run.errors;
-        std::string error;
-        EXPECT_TRUE(readFloatWav(wav, rendered, error)) << error;
-        return rendered;
+        return renderedBy(host(arguments), wav);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "tests/plugin/RenderedWav.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -14,8 +16,8 @@ template <typename T> T littleAt(const std::vector<unsigned char>& bytes, std::s
         std::memcpy(&value, bytes.data() + offset, sizeof value);
     return value;
 }
-} // namespace
 
+// False, with the reason in `error`, for a file that is not such a WAV file.
 bool readFloatWav(const juce::File& file, RenderedChannels& rendered, std::string& error)
 {
     const auto fail = [&error](const std::string& why)
@@ -65,6 +67,16 @@ bool readFloatWav(const juce::File& file, RenderedChannels& rendered, std::strin
         at = body + size + (size & 1u);
     }
     return fail("no data chunk");
+}
+} // namespace
+
+RenderedChannels renderedBy(const HostRun& run, const juce::File& file)
+{
+    RenderedChannels rendered;
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    std::string error;
+    EXPECT_TRUE(readFloatWav(file, rendered, error)) << error;
+    return rendered;
 }
 
 } // namespace end_to_end

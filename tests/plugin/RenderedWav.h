@@ -1,6 +1,8 @@
 #pragma once
 
 // The channels of a 32-bit float WAV file as the headless host renders it (plain or extensible format).
+#include "tests/plugin/HostProcess.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -26,7 +28,8 @@ struct RenderedChannels
     }
 };
 
-// False, with the reason in `error`, for a file that is not such a WAV file.
-bool readFloatWav(const juce::File& file, RenderedChannels& rendered, std::string& error);
+// The channels a host run rendered into `file`; a failed run, or a file that is not such a WAV file,
+// fails the test.
+RenderedChannels renderedBy(const HostRun& run, const juce::File& file);
 
 } // namespace end_to_end
