@@ -48,19 +48,17 @@ const char* nameOf(RenderPath path)
     return "?";
 }
 
-struct Source
+// The sample memory a note reads; each kind plays from memory and streamed.
+struct SampleKind
 {
     const char* name;
-    bool streaming;
     bool int16;
     int channels;
 };
 
-constexpr Source sources[] = {
-    {"in memory, 16-bit mono", false, true, 1},
-    {"in memory, float stereo", false, false, 2},
-    {"streamed, 16-bit mono", true, true, 1},
-    {"streamed, float stereo", true, false, 2},
+constexpr SampleKind sampleKinds[] = {
+    {"16-bit mono", true, 1},
+    {"float stereo", false, 2},
 };
 
 // The samples are recorded at 44.1 kHz, their root key 60.
@@ -138,17 +136,16 @@ struct Rendered
     std::vector<float> right;
 };
 
-// One note engine: a one-voice pool of the source's kind with one looping zone from `wav`.
+// An engine of one voice, in memory or streamed, with one looping zone from `wav`, rendering by `path`.
 class LoopPlayer
 {
 public:
-    LoopPlayer(const Source& source, const Pitch& pitch, std::int32_t mode, const std::filesystem::path& wav,
+    LoopPlayer(bool streaming, const SampleKind& kind, const Pitch& pitch, const std::filesystem::path& wav,
                std::uint64_t loopStart, std::uint64_t loopEnd, RenderPath renderPath)
         : path(renderPath)
     {
-        engine = makeEngine({source.streaming, source.int16, 256, 1});
+        engine = makeEngine({streaming, kind.int16, 256, 1});
         engine->setSampleRate(pitch.engineRate);
-        engine->params.interpolationMode = mode;
         engine->params.voiceMode = 2; // legato, for the retrigger below
         engine->updateParams();
         engine->serveRefillsInStep(true);
@@ -161,6 +158,9 @@ public:
                     z.loopEnd = loopEnd;
                 });
     }
+
+    // For the notes started from now on.
+    void useInterpolationMode(std::int32_t mode) { engine->params.interpolationMode = mode; }
 
     void midi(std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
     {
@@ -184,6 +184,20 @@ public:
             engine->render(channels, 2, count);
         }
         return out;
+    }
+
+    // A fresh note in interpolation mode `mode` for `samples` samples, then silenced until the voice is
+    // idle again, so that the next note starts fresh.
+    Rendered play(std::uint8_t note, std::int32_t mode, int samples)
+    {
+        useInterpolationMode(mode);
+        midi(0x90, note, 127);
+        Rendered played = render(samples);
+        midi(0xB0, 120, 0); // all sound off
+        for (int block = 0; block < 100 && voice().isActive(); ++block)
+            render(64);
+        EXPECT_FALSE(voice().isActive());
+        return played;
     }
 
     const MVoice& voice() const { return *engine->getVoice(0); }
@@ -232,52 +246,75 @@ int firstDeparture(const std::vector<float>& actual, const std::vector<float>& e
 // change in the interpolation.
 constexpr float seamTolerance = 1e-4f;
 
-// The note looped over frames 0 to loop.length through every read path of the source against the
-// reference looped one loop length later.
-void expectNoSeam(const Loop& loop, const Source& source, const Pitch& pitch, std::int32_t mode,
-                  const std::filesystem::path& wav)
+// Every read path of each source and the reference, each with the engine it keeps for every mode.
+struct Players
+{
+    std::unique_ptr<LoopPlayer> reference;
+    struct Source
+    {
+        bool streaming;
+        std::vector<RenderPath> paths;
+        std::vector<std::unique_ptr<LoopPlayer>> byPath;
+    };
+    std::vector<Source> sources;
+};
+
+Players makePlayers(const Loop& loop, const SampleKind& kind, const Pitch& pitch,
+                    const std::filesystem::path& wav)
 {
     const auto length = static_cast<std::uint64_t>(loop.length);
+    Players players;
+    players.reference = std::make_unique<LoopPlayer>(false, kind, pitch, wav, length, 2 * length,
+                                                     RenderPath::plainVirtualCalls);
+    players.sources.push_back({false, {std::begin(memoryPaths), std::end(memoryPaths)}, {}});
+    players.sources.push_back({true, {std::begin(streamedPaths), std::end(streamedPaths)}, {}});
+    for (auto& source : players.sources)
+        for (const RenderPath path : source.paths)
+            source.byPath.push_back(
+                std::make_unique<LoopPlayer>(source.streaming, kind, pitch, wav, 0, length, path));
+    return players;
+}
+
+// The note looped over frames 0 to loop.length in interpolation mode `mode` through every read path,
+// in memory and streamed, against the reference looped one loop length later.
+void expectNoSeam(Players& players, const Loop& loop, const Pitch& pitch, std::int32_t mode)
+{
     // At least three wraps at the lowest rate.
     const int samples = 4 * loop.length + 1024;
-    LoopPlayer later({"in memory", false, source.int16, source.channels}, pitch, mode, wav, length,
-                     2 * length, RenderPath::plainVirtualCalls);
-    later.midi(0x90, pitch.note, 127);
-    const Rendered expected = later.render(samples);
+    const Rendered expected = players.reference->play(pitch.note, mode, samples);
     const float tolerance = seamTolerance * peakOf(expected);
     ASSERT_GT(tolerance, 0.1f * seamTolerance);
-    const double rate = later.voice().getRate();
+    const double rate = players.reference->voice().getRate();
     // The samples read before the first wrap, with a margin.
     const int firstPass = static_cast<int>(loop.length / rate) - 1;
 
-    std::vector<RenderPath> paths(std::begin(memoryPaths), std::end(memoryPaths));
-    if (source.streaming)
-        paths.assign(std::begin(streamedPaths), std::end(streamedPaths));
-    std::vector<Rendered> byPath;
-    for (const RenderPath path : paths)
+    for (auto& source : players.sources)
     {
-        SCOPED_TRACE(nameOf(path));
-        LoopPlayer player(source, pitch, mode, wav, 0, length, path);
-        player.midi(0x90, pitch.note, 127);
-        byPath.push_back(player.render(samples));
-        const Rendered& actual = byPath.back();
-        EXPECT_EQ(firstDeparture(actual.left, expected.left, tolerance, rate), -1);
-        EXPECT_EQ(firstDeparture(actual.right, expected.right, tolerance, rate), -1);
-        if (!source.streaming)
+        SCOPED_TRACE(source.streaming ? "streamed" : "in memory");
+        std::vector<Rendered> byPath;
+        for (std::size_t p = 0; p < source.paths.size(); ++p)
         {
-            // The first pass reads silence before frame 0, as the reference does.
-            const auto firstPassOf = [firstPass](const std::vector<float>& channel) {
-                return bitsOf({channel.begin(), channel.begin() + firstPass});
-            };
-            EXPECT_EQ(firstPassOf(actual.left), firstPassOf(expected.left));
-            EXPECT_EQ(firstPassOf(actual.right), firstPassOf(expected.right));
+            SCOPED_TRACE(nameOf(source.paths[p]));
+            byPath.push_back(source.byPath[p]->play(pitch.note, mode, samples));
+            const Rendered& actual = byPath.back();
+            EXPECT_EQ(firstDeparture(actual.left, expected.left, tolerance, rate), -1);
+            EXPECT_EQ(firstDeparture(actual.right, expected.right, tolerance, rate), -1);
+            if (!source.streaming)
+            {
+                // The first pass reads silence before frame 0, as the reference does.
+                const auto firstPassOf = [firstPass](const std::vector<float>& channel) {
+                    return bitsOf({channel.begin(), channel.begin() + firstPass});
+                };
+                EXPECT_EQ(firstPassOf(actual.left), firstPassOf(expected.left));
+                EXPECT_EQ(firstPassOf(actual.right), firstPassOf(expected.right));
+            }
         }
-    }
-    for (std::size_t p = 1; p < byPath.size(); ++p)
-    {
-        SCOPED_TRACE(std::string(nameOf(paths[p])) + " against " + nameOf(paths[0]));
-        EXPECT_EQ(bitsOf(byPath[p].left), bitsOf(byPath[0].left));
-        EXPECT_EQ(bitsOf(byPath[p].right), bitsOf(byPath[0].right));
+        for (std::size_t p = 1; p < byPath.size(); ++p)
+        {
+            SCOPED_TRACE(std::string(nameOf(source.paths[p])) + " against " + nameOf(source.paths[0]));
+            EXPECT_EQ(bitsOf(byPath[p].left), bitsOf(byPath[0].left));
+            EXPECT_EQ(bitsOf(byPath[p].right), bitsOf(byPath[0].right));
+        }
     }
 }
 
@@ -288,17 +325,20 @@ TEST(LoopFromFirstFrame, RepeatsWithoutASeamAfterEachWrapOnEveryReadPath)
     test_support::TempFolder folder{"loop-from-first-frame"};
     int wavCount = 0;
     for (const Loop& loop : loops)
-        for (const Source& source : sources)
+        for (const SampleKind& kind : sampleKinds)
         {
             const auto wav = folder / ("sample" + std::to_string(wavCount++) + ".wav");
-            writeWav(wav, periodicSamples(loop, source.channels), source.channels, fileRate);
+            writeWav(wav, periodicSamples(loop, kind.channels), kind.channels, fileRate);
             for (const Pitch& pitch : pitches)
+            {
+                Players players = makePlayers(loop, kind, pitch, wav);
                 for (std::int32_t mode = 0; mode <= 2; ++mode)
                 {
-                    SCOPED_TRACE(std::string(loop.name) + ", " + source.name + ", " + pitch.name +
+                    SCOPED_TRACE(std::string(loop.name) + ", " + kind.name + ", " + pitch.name +
                                  ", interpolation mode " + std::to_string(mode));
-                    expectNoSeam(loop, source, pitch, mode, wav);
+                    expectNoSeam(players, loop, pitch, mode);
                 }
+            }
         }
 }
 
@@ -315,7 +355,8 @@ TEST(LoopFromFirstFrame, ALegatoNoteKeepsTheWrapAndAFreshNoteStartsWithoutIt)
     for (const RenderPath path : memoryPaths)
     {
         SCOPED_TRACE(nameOf(path));
-        LoopPlayer player({"in memory", false, true, 1}, pitch, 1, wav, 0, length, path);
+        LoopPlayer player(false, sampleKinds[0], pitch, wav, 0, length, path);
+        player.useInterpolationMode(1);
         player.midi(0x90, 60, 127);
         const Rendered first = player.render(3);
         const float level = first.left[2];
