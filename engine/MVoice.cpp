@@ -49,6 +49,7 @@ bool MVoice::startNote(MZone* newZone, std::uint8_t newNote, std::uint8_t veloci
         interpolationMode = relaxedLoad(p.interpolationMode);
         const MZoneParams& z = newZone->params;
         position = static_cast<double>(z.start);
+        loopFromFirstFrame = 0;
 
         envelopeLevel = 0.0f;
         relaxedStore(fastRelease, false);
@@ -134,7 +135,7 @@ void MVoice::updatePitchRate()
     const std::int32_t mode = interpolationMode;
     const auto read = [&](const auto& memory)
     { voice_steps::interpolatedFrameAt(memory, framePosition, mode, left, right); };
-    if (!voice_steps::withZoneMemory(*zone, read))
+    if (!voice_steps::withZoneMemory(*zone, read, loopFromFirstFrame))
         left = right = 0.0f; // no memory: silence, interpolated or not
 }
 
@@ -178,14 +179,27 @@ int MVoice::renderRun(float* left, float* right, int count, const MVoiceRunPitch
     const std::int32_t mode = interpolationMode;
     const auto read = [&](const auto& memory)
     { voice_steps::framesOfRun(memory, run.framePosition, rendered, mode, left, right); };
-    if (!voice_steps::withZoneMemory(*zone, read))
+    if (!voice_steps::withZoneMemory(*zone, read, loopFromFirstFrame))
     {
         std::fill_n(left, rendered, 0.0f); // no memory: silence
         std::fill_n(right, rendered, 0.0f);
     }
+    if (run.firstWrapToFirstFrameAt + 1 < rendered)
+        readFramesAfterFirstWrap(run, left, right);
     applyRunGains(run, left, right, rendered);
     takeRunState(run);
     return rendered;
+}
+
+void MVoice::readFramesAfterFirstWrap(const RunSteps& run, float* left, float* right) const
+{
+    const int first = run.firstWrapToFirstFrameAt + 1;
+    const int count = run.rendered() - first;
+    const std::int32_t mode = interpolationMode;
+    const auto read = [&](const auto& memory) {
+        voice_steps::framesOfRun(memory, run.framePosition + first, count, mode, left + first, right + first);
+    };
+    voice_steps::withZoneMemory(*zone, read, run.loopFromFirstFrame);
 }
 
 [[gnu::always_inline]] inline bool MVoice::applyGainsAndAdvance(float& left, float& right,
@@ -225,6 +239,8 @@ void MVoice::getInterpolatedFrame(double framePosition, float& left, float& righ
         // virtual calls per sample.
         if (i >= 1)
             zone->getFrame(index - 1, l[0], r[0]);
+        else if (loopFromFirstFrame != 0)
+            zone->getFrame(loopFromFirstFrame - 1, l[0], r[0]);
         zone->getFrame(index, l[1], r[1]);
         zone->getFrame(index + 1, l[2], r[2]);
         zone->getFrame(index + 2, l[3], r[3]);

@@ -148,12 +148,16 @@ protected:
     };
     PlayBounds playBounds() const;
     // The position one step of `rate` on, wrapped in the loop; `ends` when the note ends with the step
-    // (a position that cannot be stepped to is not taken).
+    // (a position that cannot be stepped to is not taken); `wrapsToFirstFrame` when it wrapped into a
+    // loop that starts at frame 0. Small enough to stay in registers.
     struct PositionStep
     {
         double position;
         bool ends;
+        bool wrapsToFirstFrame;
     };
+    // The length of the loop from frame 0 the bounds describe, for a step that wrapped into it.
+    static std::uint64_t loopFromFirstFrameOf(const PlayBounds& bounds);
     static PositionStep stepPosition(double from, double rate, const PlayBounds& bounds);
     // Glide, pitch and position; false when the voice fell idle.
     bool advance(const MVoicePitchContext* pitch, const PlayBounds& bounds);
@@ -178,6 +182,9 @@ protected:
     void takeRunState(const RunSteps& run);
     // The run's frames times their envelope and gains.
     static void applyRunGains(const RunSteps& run, float* left, float* right, int count);
+    // Once in a note, in the run of its first wrap into a loop from frame 0: the frames after the wrap,
+    // read again with the loop's last frame before frame 0.
+    void readFramesAfterFirstWrap(const RunSteps& run, float* left, float* right) const;
 
     // The engine of the zone last started, for its settings and smoothed values.
     MInstrument* instrument = nullptr;
@@ -215,4 +222,8 @@ protected:
     float glideTimeMs = 0.0f;
     float lastLeft = 0.0f;
     float lastRight = 0.0f;
+    // The length of the loop from frame 0 that the note has wrapped into, 0 before: from the first wrap
+    // on, the frame before frame 0 is the loop's last frame (which the wrap continues from), not
+    // silence, so that the loop repeats without a seam.
+    std::uint64_t loopFromFirstFrame = 0;
 };

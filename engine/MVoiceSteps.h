@@ -85,15 +85,16 @@ void framesOfRun(const FrameMemory<Sample>& memory, const double* framePosition,
 }
 
 // The zone's sample memory (the whole sample, or a streaming zone's head), passed to `read` as a
-// FrameMemory; false when the zone holds none.
-template <typename Read> bool withZoneMemory(const MZone& zone, Read&& read)
+// FrameMemory with the given loopFromFirstFrame; false when the zone holds none.
+template <typename Read>
+bool withZoneMemory(const MZone& zone, Read&& read, std::uint64_t loopFromFirstFrame = 0)
 {
     const auto stride = static_cast<std::uint64_t>(zone.getNumChannels());
     const std::uint64_t lastFrame = zone.getHeldFrames() - 1;
     if (const std::int16_t* values = zone.getInt16Samples(); values != nullptr)
-        read(FrameMemory<std::int16_t>{values, stride, lastFrame});
+        read(FrameMemory<std::int16_t>{values, stride, lastFrame, loopFromFirstFrame});
     else if (const float* floatValues = zone.getFloatSamples(); floatValues != nullptr)
-        read(FrameMemory<float>{floatValues, stride, lastFrame});
+        read(FrameMemory<float>{floatValues, stride, lastFrame, loopFromFirstFrame});
     else
         return false;
     return true;
@@ -172,6 +173,8 @@ template <typename Read> bool withZoneMemory(const MZone& zone, Read&& read)
 
     const PositionStep step = stepPosition(position, rate, bounds);
     position = step.position;
+    if (step.wrapsToFirstFrame)
+        loopFromFirstFrame = loopFromFirstFrameOf(bounds);
     if (step.ends)
         stop();
     return relaxedLoad(active);
@@ -184,12 +187,23 @@ template <typename Read> bool withZoneMemory(const MZone& zone, Read&& read)
     // A position that is not a number, or beyond what a double steps frame by frame (a damaged tuning,
     // root key or record), ends the note rather than wrapping or stepping for ever.
     if (!(next < maxFramePosition))
-        return {from, true};
+        return {from, true, false};
     // The loop start matters only once the end is reached. A rate above the loop length wraps several
     // times in the one remainder.
+    bool wrapsToFirstFrame = false;
     if (bounds.looping && next >= bounds.loopEnd && bounds.loopEnd > bounds.loopStart)
+    {
         next = bounds.loopStart + std::fmod(next - bounds.loopEnd, bounds.loopEnd - bounds.loopStart);
-    return {next, next >= bounds.end};
+        wrapsToFirstFrame = bounds.loopStart == 0.0;
+    }
+    return {next, next >= bounds.end, wrapsToFirstFrame};
+}
+
+inline std::uint64_t MVoice::loopFromFirstFrameOf(const PlayBounds& bounds)
+{
+    // The loop end lies below the position that wrapped: a whole number below maxFramePosition, exact as
+    // an integer.
+    return static_cast<std::uint64_t>(bounds.loopEnd);
 }
 
 [[gnu::always_inline]] inline MVoice::PlayBounds MVoice::playBounds() const
@@ -216,6 +230,10 @@ struct MVoice::RunSteps
     double framePosition[maxRunLength]; // before the step
     double gainLeft[maxRunLength];
     double gainRight[maxRunLength];
+    // The step of the note's first wrap into a loop from frame 0, and that loop's length: the frames
+    // read after the step read its last frame before frame 0.
+    int firstWrapToFirstFrameAt = maxRunLength;
+    std::uint64_t loopFromFirstFrame = 0;
 
     void endWith(int k)
     {
@@ -335,6 +353,11 @@ inline void MVoice::stepPositionRun(RunSteps& run, const PlayBounds& bounds) con
         }
         const PositionStep step = stepPosition(at, run.rate[k], bounds);
         at = run.position[k] = step.position;
+        if (step.wrapsToFirstFrame && loopFromFirstFrame == 0 && run.loopFromFirstFrame == 0)
+        {
+            run.firstWrapToFirstFrameAt = k;
+            run.loopFromFirstFrame = loopFromFirstFrameOf(bounds);
+        }
         if (step.ends)
         {
             run.endWith(k);
@@ -383,6 +406,8 @@ inline void MVoice::takeRunState(const RunSteps& run)
     position = run.position[last];
     gainLeft = run.gainLeft[last];
     gainRight = run.gainRight[last];
+    if (run.firstWrapToFirstFrameAt <= last)
+        loopFromFirstFrame = run.loopFromFirstFrame;
     if (run.ends())
         stop();
 }

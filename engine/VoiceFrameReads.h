@@ -21,6 +21,10 @@ template <typename Sample> struct FrameMemory
     const Sample* values;
     std::uint64_t stride;
     std::uint64_t lastFrame;
+    // The length of the loop from frame 0 that the reading voice has wrapped into, whose last frame,
+    // where the wrap came from, is then the frame before frame 0; 0 before such a wrap, when the frame
+    // before frame 0 is silence.
+    std::uint64_t loopFromFirstFrame = 0;
 };
 
 // The left and right values of one frame side by side (the other lanes unused), so that both channels
@@ -41,6 +45,14 @@ template <typename Sample>
                (1.0f / 32768.0f);
     else
         return FrameLanes{memory.values[first], memory.values[second], 0.0f, 0.0f};
+}
+
+// The frame before frame 0: the last frame of the loop from frame 0 the voice has wrapped into, else
+// silence.
+template <typename Sample>
+[[gnu::always_inline]] inline FrameLanes frameBeforeFirst(const FrameMemory<Sample>& memory)
+{
+    return memory.loopFromFirstFrame != 0 ? frameAt(memory, memory.loopFromFirstFrame - 1) : FrameLanes{};
 }
 
 #if defined(__SSE2__)
@@ -76,7 +88,7 @@ inline bool windowInside(std::int64_t i, float f, std::uint64_t lastFrame)
 }
 
 // The frame at a finite position >= 0 by interpolation mode `Mode`, as MVoice::getInterpolatedFrame
-// gives it from in-memory frames (the frame before frame 0 is silence).
+// gives it from in-memory frames.
 template <std::int32_t Mode, typename Sample>
 [[gnu::always_inline]] inline void interpolatedFrameAt(const FrameMemory<Sample>& memory,
                                                        double framePosition, float& left, float& right)
@@ -102,7 +114,7 @@ template <std::int32_t Mode, typename Sample>
 #endif
     else
     {
-        const FrameLanes before = i >= 1 ? frameAt(memory, index - 1) : FrameLanes{};
+        const FrameLanes before = i >= 1 ? frameAt(memory, index - 1) : frameBeforeFirst(memory);
         value = interpolateValuesIn<Mode>(f, before, frameAt(memory, index), frameAt(memory, index + 1),
                                           frameAt(memory, index + 2));
     }

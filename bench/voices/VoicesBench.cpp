@@ -1,8 +1,9 @@
 // Cost of rendering sustained voices: in memory (stereo or mono) or streamed from disk (stereo),
 // looping 16-bit samples, optimal 4-point interpolation, pitch LFO on, 48 kHz, 256-sample blocks into 32
-// output channels, effects off. Counters: ns_per_voice_sample (seconds per voice and output sample, shown
-// with its SI prefix) and realtime_voices (voices one core renders in real time). FluidSynth renders the same
-// number of sustained voices offline, reverb and chorus off, for comparison.
+// output channels, effects off. The loop is long, or short and from frame 0 (a wrap every few runs of
+// samples, reading the loop's end before frame 0). Counters: ns_per_voice_sample (seconds per voice and
+// output sample, shown with its SI prefix) and realtime_voices (voices one core renders in real time).
+// FluidSynth renders the same number of sustained voices offline, reverb and chorus off, for comparison.
 
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
@@ -77,13 +78,21 @@ std::filesystem::path writeSample(int channels)
     return path;
 }
 
+struct Loop
+{
+    std::uint64_t start;
+    std::uint64_t end;
+};
+constexpr Loop longLoop{4800, 91200};
+constexpr Loop shortLoopFromFirstFrame{0, 480};
+
 struct EngineSetup
 {
     std::unique_ptr<MInstrument> engine;
     std::vector<std::vector<float>> buffers;
     std::vector<float*> outputs;
 
-    explicit EngineSetup(int voiceCount, bool streaming = false, int channels = 2)
+    explicit EngineSetup(int voiceCount, bool streaming = false, int channels = 2, Loop loop = longLoop)
     {
         juce::FloatVectorOperations::disableDenormalisedNumberSupport();
         engine = std::make_unique<MInstrument>();
@@ -115,8 +124,8 @@ struct EngineSetup
             r.lowVelocity = 0;
             r.highVelocity = 127;
             r.loopMode = 2;
-            r.loopStart = 4800;
-            r.loopEnd = 91200;
+            r.loopStart = loop.start;
+            r.loopEnd = loop.end;
             r.attack = 0.0f;
             r.release = 200.0f;
             r.volume = -24.0f;
@@ -157,10 +166,10 @@ void setVoiceCounters(benchmark::State& state, int voices)
         benchmark::Counter(voiceSamples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void BM_EngineSustainedVoices(benchmark::State& state, bool streaming, int channels)
+void BM_EngineSustainedVoices(benchmark::State& state, bool streaming, int channels, Loop loop = longLoop)
 {
     const int voices = static_cast<int>(state.range(0));
-    EngineSetup setup(voices, streaming, channels);
+    EngineSetup setup(voices, streaming, channels, loop);
     setup.startNotes(voices);
     if (setup.activeVoices() != voices)
     {
@@ -181,6 +190,11 @@ BENCHMARK_CAPTURE(BM_EngineSustainedVoices, inMemory, false, 2)
     ->Arg(256)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_EngineSustainedVoices, inMemoryMono, false, 1)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EngineSustainedVoices, inMemoryShortLoopFromFirstFrame, false, 2,
+                  shortLoopFromFirstFrame)
     ->Arg(64)
     ->Arg(256)
     ->Unit(benchmark::kMicrosecond);
