@@ -112,12 +112,12 @@ public:
                         bool fromState = false);
 
     // Any thread. True while a load is queued or running (until its engine work has ended).
-    bool isLoading() const { return outstandingLoads.load(std::memory_order_acquire) > 0; }
+    bool isLoading() const { return queuedOrRunningLoads.load(std::memory_order_acquire) > 0; }
     // Any thread. True while a job is queued or running, or a load's end has yet to be finished on the
     // message thread.
     bool hasPendingJobs() const
     {
-        return jobPool.getNumJobs() > 0 || unfinishedLoads.load(std::memory_order_acquire) > 0;
+        return jobPool.getNumJobs() > 0 || postedLoadFinishes.load(std::memory_order_acquire) > 0;
     }
     // Any thread but the audio thread. The list index of the current instrument, -1 when it is not in
     // the list.
@@ -237,12 +237,13 @@ private:
 
     std::atomic<bool> shuttingDown{false};
     std::shared_ptr<AliveToken<CTQR>> aliveToken = std::make_shared<AliveToken<CTQR>>(*this);
-    std::atomic<int> outstandingLoads{0};
+    // Load jobs queued or running whose engine work has not ended (isLoading).
+    std::atomic<int> queuedOrRunningLoads{0};
     // Load requests are numbered from 1 in the order made; the running load has the number of its own.
     std::atomic<std::uint64_t> newestLoadRequest{0};
     std::atomic<std::uint64_t> runningLoadRequest{0};
-    // Loads whose loadFinished has been posted and has not run yet.
-    std::atomic<int> unfinishedLoads{0};
+    // Calls of loadFinished posted to the message thread that have not run yet (hasPendingJobs).
+    std::atomic<int> postedLoadFinishes{0};
     // A sample rate that arrived during a load, taken in when it ends; 0 when none.
     std::atomic<double> deferredSampleRate{0.0};
     // A reset that met another holder of the engine structure, carried out by the next block.

@@ -215,7 +215,7 @@ void CTQR::postLoadFinished(const juce::String& path, bool succeeded)
     if (isShuttingDown())
         return;
     // Handed on without waiting: the message thread may itself be waiting for this job to end.
-    unfinishedLoads.fetch_add(1, std::memory_order_acq_rel);
+    postedLoadFinishes.fetch_add(1, std::memory_order_acq_rel);
     const bool posted = juce::MessageManager::callAsync(
         [token = aliveToken, path, succeeded]
         {
@@ -223,11 +223,11 @@ void CTQR::postLoadFinished(const juce::String& path, bool succeeded)
                 [&](CTQR& processor)
                 {
                     processor.loadFinished(path, succeeded);
-                    processor.unfinishedLoads.fetch_sub(1, std::memory_order_acq_rel);
+                    processor.postedLoadFinishes.fetch_sub(1, std::memory_order_acq_rel);
                 });
         });
     if (!posted)
-        unfinishedLoads.fetch_sub(1, std::memory_order_acq_rel);
+        postedLoadFinishes.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void CTQR::loadFinished(const juce::String& path, bool succeeded)
