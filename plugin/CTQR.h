@@ -119,6 +119,9 @@ public:
     {
         return jobPool.getNumJobs() > 0 || postedLoadFinishes.load(std::memory_order_acquire) > 0;
     }
+    // Any thread. True once a load was requested after the one the job thread runs (or ran last):
+    // nobody waits for that load any more, and it stops at its next progress step.
+    bool isRunningLoadSuperseded() const;
     // Any thread but the audio thread. The list index of the current instrument, -1 when it is not in
     // the list.
     int getCurrentInstrumentIndex() const;
@@ -137,8 +140,10 @@ public:
 
     // Message thread: the end of a load job, posted by the job (which does not wait for it): tells the
     // editor and the host (once the host has set the instance up, and only when no newer request
-    // waits), or shows the failure.
-    void loadFinished(const juce::String& path, bool succeeded);
+    // waits), or shows the failure. `requestNumber` is the load's request (notALoadRequest for a state
+    // chunk refused before any load): only the end of the newest request hides the loading view.
+    void loadFinished(const juce::String& path, bool succeeded, std::uint64_t requestNumber);
+    static constexpr std::uint64_t notALoadRequest = 0;
 
     // Message thread: answers one missing-sample request of a running load: the searches and, failing
     // them, the folder chooser. Always finishes the request.
@@ -169,7 +174,8 @@ public:
     EditorMidiMirror& getEditorMidiMirror() { return editorMidiMirror; }
 
     // Engine callbacks.
-    // Job thread. Hands the progress to an open editor; never cancels, except once destruction has begun.
+    // Job thread. Hands the progress to an open editor. Stops the load once destruction has begun or a
+    // newer load has been requested.
     bool loadProgress(float progress, const std::string& groupName, const std::string& sampleName) override;
     // Any thread: an editor refresh (skipped while loading).
     void activeGroupsChanged() override;
@@ -217,9 +223,7 @@ private:
     bool queueLoad(int index, const juce::String& requestedPath, const juce::MemoryBlock& state,
                    bool fromState, std::uint64_t restoreTicket);
     // Job thread: has the message thread run loadFinished, without waiting for it.
-    void postLoadFinished(const juce::String& path, bool succeeded);
-    // Job thread. True once a load was requested after the running one: nobody waits for its answers.
-    bool isRunningLoadSuperseded() const;
+    void postLoadFinished(const juce::String& path, bool succeeded, std::uint64_t requestNumber);
     // Any thread. A load request that came after the load now ending is queued, running or on its way.
     bool newerLoadRequestWaits() const;
     // Takes a deferred sample rate into the engine, unless a load holds the engine structure (the load
@@ -242,6 +246,8 @@ private:
     // Load requests are numbered from 1 in the order made; the running load has the number of its own.
     std::atomic<std::uint64_t> newestLoadRequest{0};
     std::atomic<std::uint64_t> runningLoadRequest{0};
+    // Job thread: the running load was stopped at a progress step (superseded, or destruction began).
+    std::atomic<bool> runningLoadStopped{false};
     // Calls of loadFinished posted to the message thread that have not run yet (hasPendingJobs).
     std::atomic<int> postedLoadFinishes{0};
     // A sample rate that arrived during a load, taken in when it ends; 0 when none.
