@@ -154,6 +154,9 @@ public:
     void setLibraryDialogs(std::shared_ptr<LibraryDialogs> replacement) { dialogs = std::move(replacement); }
     // Tests only: called on the job thread, processing suspended, right before the engine reads the file.
     std::function<void(const juce::String& path)> beforeEngineLoadForTesting;
+    // Tests only: called on the job thread once a missing-sample question has been posted to the message
+    // thread, before the load waits for the answer.
+    std::function<void()> afterMissingSampleAskedForTesting;
 
     // Job thread: the bodies of LoadInstrumentJob and ApplyStateJob.
     void runLoadJob(LoadInstrumentJob& job);

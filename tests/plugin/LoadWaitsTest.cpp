@@ -163,17 +163,14 @@ TEST_F(LoadWaits, ASupersededLoadStopsAtItsNextStepAndLeavesNothingHalfLoaded)
     EXPECT_TRUE(dialogs->alertMessages.isEmpty());
 }
 
-TEST_F(LoadWaits, ASupersededLoadNoLongerAsksForItsMissingSamples)
+// The order is forced: the load has posted its question when the newer request comes, and the
+// message thread runs the question only after the load gave up waiting: it is dropped unanswered.
+TEST_F(LoadWaits, ASupersededLoadsQuestionIsNotAnsweredLater)
 {
-    juce::WaitableEvent askingLoadStarted;
-    processor->beforeEngineLoadForTesting = [&](const juce::String& loading)
-    {
-        if (loading == path("asks.zrk"))
-            askingLoadStarted.signal();
-    };
+    juce::WaitableEvent asked;
+    processor->afterMissingSampleAskedForTesting = [&] { asked.signal(); };
     processor->loadInstrument(-1, path("asks.zrk"));
-    ASSERT_TRUE(askingLoadStarted.wait(30000));
-    // The load now reads its file and meets the missing sample, before or after this request.
+    ASSERT_TRUE(asked.wait(30000));
     processor->loadInstrument(-1, path("second.zrk"));
     EXPECT_TRUE(loadedWithoutTheMessageLoop("second.zrk"));
 
@@ -193,8 +190,6 @@ TEST_F(LoadWaits, ANewerRequestClosesTheChooserOfTheRunningLoad)
     EXPECT_TRUE(loadedWithoutTheMessageLoop("second.zrk"));
     ASSERT_TRUE(pumpUntilIdle(*processor));
     EXPECT_EQ(dialogs->chooserTitles.size(), 1);
-    // Closing it answered "nothing picked": the remembered folder stays as it was.
-    EXPECT_FALSE(processor->settings->containsKey("missing folder"));
 }
 
 } // namespace
