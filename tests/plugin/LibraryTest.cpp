@@ -563,15 +563,30 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return new RecordingEditor(*this); }
 };
 
-TEST(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
+// A processor that starts without instruments, with dialogs that never show.
+std::unique_ptr<ProcessorWithRecordingEditor> makeProcessorWithRecordingEditor()
 {
-    const test_support::TempFolder folder("sampler-library-editor");
     makeProcessor().reset(); // forgets a stored folder list
-    ProcessorWithRecordingEditor processor;
-    processor.setLibraryDialogs(std::make_shared<FakeDialogs>());
-    std::unique_ptr<juce::AudioProcessorEditor> owned(processor.createEditorIfNeeded());
-    auto& editor = dynamic_cast<RecordingEditor&>(*owned);
+    auto processor = std::make_unique<ProcessorWithRecordingEditor>();
+    processor->setLibraryDialogs(std::make_shared<FakeDialogs>());
+    return processor;
+}
 
+// Such a processor with its editor open.
+class LibraryEditor : public testing::Test
+{
+protected:
+    const test_support::TempFolder folder{"sampler-library-editor"};
+    // A test's loads may wait for it; it outlives the processor, which waits for them.
+    juce::WaitableEvent loadGate{true};
+    const std::unique_ptr<ProcessorWithRecordingEditor> owner = makeProcessorWithRecordingEditor();
+    ProcessorWithRecordingEditor& processor = *owner;
+    std::unique_ptr<juce::AudioProcessorEditor> owned{processor.createEditorIfNeeded()};
+    RecordingEditor& editor = dynamic_cast<RecordingEditor&>(*owned);
+};
+
+TEST_F(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
+{
     test_support::InstrumentFile file;
     file.params.themeColour = 0xFF112233;
     for (const auto* group : {"One", "Two"})
@@ -600,27 +615,18 @@ TEST(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
     processor.setCurrentProgram(1);
     ASSERT_TRUE(pumpUntilIdle(processor));
     EXPECT_EQ(editor.calls, juce::StringArray({"colour 00000000", "show 1000", "hide"}));
-
-    owned.reset();
 }
 
 // The end of an older load that the message thread runs after a newer request leaves the newer
 // load's loading view up; the newer load's own end hides it.
-TEST(LibraryEditor, AnOlderLoadsLateEndLeavesTheNewerLoadsViewAlone)
+TEST_F(LibraryEditor, AnOlderLoadsLateEndLeavesTheNewerLoadsViewAlone)
 {
-    const test_support::TempFolder folder("sampler-library-editor");
-    makeProcessor().reset(); // forgets a stored folder list
-    ProcessorWithRecordingEditor processor;
-    processor.setLibraryDialogs(std::make_shared<FakeDialogs>());
-    std::unique_ptr<juce::AudioProcessorEditor> owned(processor.createEditorIfNeeded());
-    auto& editor = dynamic_cast<RecordingEditor&>(*owned);
     writeInstrument(folder / "a.zrk", "A", 0xFF0000AA);
     writeInstrument(folder / "b.zrk", "B", 0xFF0000BB);
-    juce::WaitableEvent newerMayLoad;
-    processor.beforeEngineLoadForTesting = [&](const juce::String& path)
+    processor.beforeEngineLoadForTesting = [this](const juce::String& path)
     {
         if (path.endsWith("b.zrk"))
-            newerMayLoad.wait(30000);
+            loadGate.wait(30000);
     };
 
     processor.loadInstrument(-1, pathText(folder / "a.zrk"));
@@ -630,21 +636,16 @@ TEST(LibraryEditor, AnOlderLoadsLateEndLeavesTheNewerLoadsViewAlone)
     EXPECT_EQ(editor.calls,
               juce::StringArray({"colour FF0000AA", "show 1000", "colour FF0000BB", "show 1000", "rebuild"}));
 
-    newerMayLoad.signal();
+    loadGate.signal();
     ASSERT_TRUE(pumpUntilIdle(processor));
     EXPECT_EQ(editor.calls, juce::StringArray({"colour FF0000AA", "show 1000", "colour FF0000BB", "show 1000",
                                                "rebuild", "hide", "rebuild"}));
-    owned.reset();
 }
 
 // Host automation, group changes and progress reach an open editor from any thread, merged, through
 // its timer: nothing on the notifying thread allocates or posts, while the message loop runs.
-TEST(LibraryEditor, TakesNoticesFromAnyThreadThroughItsTimer)
+TEST_F(LibraryEditor, TakesNoticesFromAnyThreadThroughItsTimer)
 {
-    makeProcessor().reset(); // forgets a stored folder list
-    ProcessorWithRecordingEditor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> owned(processor.createEditorIfNeeded());
-    auto& editor = dynamic_cast<RecordingEditor&>(*owned);
 
     long allocations = -1;
     long releases = -1;
