@@ -205,6 +205,8 @@ public:
     SharedString currentInstrumentPath;
     // The path most recently sent to a load (kept after a failed load).
     SharedString pendingInstrumentPath;
+    // The result of the last load that was not stopped for a newer request, set by its job; false
+    // also after a state chunk refused for its path.
     std::atomic<bool> lastLoadSucceeded{true};
     // Message thread only.
     std::unique_ptr<juce::PropertiesFile> settings;
