@@ -119,8 +119,8 @@ public:
     {
         return jobPool.getNumJobs() > 0 || postedLoadFinishes.load(std::memory_order_acquire) > 0;
     }
-    // Any thread. True once a load was requested after the one the job thread runs (or ran last):
-    // nobody waits for that load any more, and it stops at its next progress step.
+    // Any thread. True while the job thread reads an instrument into the engine for a load that a newer
+    // request superseded: nobody waits for that load any more, and it stops at its next progress step.
     bool isRunningLoadSuperseded() const;
     // Any thread but the audio thread. The list index of the current instrument, -1 when it is not in
     // the list.
@@ -248,7 +248,8 @@ private:
     std::shared_ptr<AliveToken<CTQR>> aliveToken = std::make_shared<AliveToken<CTQR>>(*this);
     // Load jobs queued or running whose engine work has not ended (isLoading).
     std::atomic<int> queuedOrRunningLoads{0};
-    // Load requests are numbered from 1 in the order made; the running load has the number of its own.
+    // Load requests are numbered from 1 in the order made; a load has the number of its own while the
+    // engine reads its file (notALoadRequest otherwise).
     std::atomic<std::uint64_t> newestLoadRequest{0};
     std::atomic<std::uint64_t> runningLoadRequest{0};
     // Job thread: the running load was stopped at a progress step (superseded, or destruction began).

@@ -129,6 +129,7 @@ bool CTQR::queueLoad(int index, const juce::String& requestedPath, const juce::M
 void CTQR::runLoadJob(LoadInstrumentJob& job)
 {
     const auto& path = job.getPath();
+    runningLoadStopped.store(false, std::memory_order_relaxed);
     runningLoadRequest.store(job.getRequestNumber(), std::memory_order_release);
     showWaitCursor(true);
     suspendProcessing(true);
@@ -138,6 +139,7 @@ void CTQR::runLoadJob(LoadInstrumentJob& job)
         if (beforeEngineLoadForTesting)
             beforeEngineLoadForTesting(path);
         succeeded = instrument.loadInstrument(path.toStdString());
+        runningLoadRequest.store(notALoadRequest, std::memory_order_release);
         takeDeferredSampleRateHeld();
     }
     // A rate the host set while this load was letting go of the structure.
@@ -162,7 +164,8 @@ void CTQR::runLoadJob(LoadInstrumentJob& job)
 
 bool CTQR::isRunningLoadSuperseded() const
 {
-    return newestLoadRequest.load(std::memory_order_acquire) > runningLoadRequest.load(std::memory_order_acquire);
+    const auto running = runningLoadRequest.load(std::memory_order_acquire);
+    return running != notALoadRequest && newestLoadRequest.load(std::memory_order_acquire) > running;
 }
 
 void CTQR::runApplyStateJob(const juce::MemoryBlock& state)
