@@ -134,8 +134,8 @@ public:
 
     // Job thread with processing suspended (the owner's load job): reads the instrument file at the
     // UTF-8 `path` into the engine. False when the file does not open (the engine is untouched), is
-    // rejected (the engine is left without groups) or the load is cancelled through
-    // ZRKDelegate::loadProgress. A file whose contents do not fit in memory is rejected like a
+    // rejected or the load is cancelled through ZRKDelegate::loadProgress (the engine is then left
+    // without groups). A file whose contents do not fit in memory is rejected like a
     // damaged one. Holds the service lock while groups, zones and voices are rebuilt; it may block on
     // ZRKDelegate::locateMissingSample. The file of an instrument with embedded samples stays open,
     // owned by the engine, until the next clear.

@@ -317,13 +317,12 @@ bool MInstrument::loadInstrument(const std::string& path)
         clearHeld();
         return false;
     }
-    if (loader.isEmbedded())
-    {
-        if (loaded)
-            instrumentFile = std::move(file); // the zones read their records through it
-        else if (loader.wasCancelled())
-            clearHeld(); // the zones read so far must not outlive the file they read
-    }
+    // A cancelled load leaves nothing half-read to play, as a rejected file does (the zones of an
+    // embedded instrument would also outlive the file they read).
+    if (loader.wasCancelled())
+        clearHeld();
+    else if (loaded && loader.isEmbedded())
+        instrumentFile = std::move(file); // the zones read their records through it
     return loaded;
 }
 

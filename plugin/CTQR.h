@@ -112,13 +112,16 @@ public:
                         bool fromState = false);
 
     // Any thread. True while a load is queued or running (until its engine work has ended).
-    bool isLoading() const { return outstandingLoads.load(std::memory_order_acquire) > 0; }
+    bool isLoading() const { return queuedOrRunningLoads.load(std::memory_order_acquire) > 0; }
     // Any thread. True while a job is queued or running, or a load's end has yet to be finished on the
     // message thread.
     bool hasPendingJobs() const
     {
-        return jobPool.getNumJobs() > 0 || unfinishedLoads.load(std::memory_order_acquire) > 0;
+        return jobPool.getNumJobs() > 0 || postedLoadFinishes.load(std::memory_order_acquire) > 0;
     }
+    // Any thread. True while the job thread reads an instrument into the engine for a load that a newer
+    // request superseded: nobody waits for that load any more, and it stops at its next progress step.
+    bool isRunningLoadSuperseded() const;
     // Any thread but the audio thread. The list index of the current instrument, -1 when it is not in
     // the list.
     int getCurrentInstrumentIndex() const;
@@ -137,8 +140,10 @@ public:
 
     // Message thread: the end of a load job, posted by the job (which does not wait for it): tells the
     // editor and the host (once the host has set the instance up, and only when no newer request
-    // waits), or shows the failure.
-    void loadFinished(const juce::String& path, bool succeeded);
+    // waits), or shows the failure. `requestNumber` is the load's request (notALoadRequest for a state
+    // chunk refused before any load): only the end of the newest request hides the loading view.
+    void loadFinished(const juce::String& path, bool succeeded, std::uint64_t requestNumber);
+    static constexpr std::uint64_t notALoadRequest = 0;
 
     // Message thread: answers one missing-sample request of a running load: the searches and, failing
     // them, the folder chooser. Always finishes the request.
@@ -149,6 +154,9 @@ public:
     void setLibraryDialogs(std::shared_ptr<LibraryDialogs> replacement) { dialogs = std::move(replacement); }
     // Tests only: called on the job thread, processing suspended, right before the engine reads the file.
     std::function<void(const juce::String& path)> beforeEngineLoadForTesting;
+    // Tests only: called on the job thread once a missing-sample question has been posted to the message
+    // thread, before the load waits for the answer.
+    std::function<void()> afterMissingSampleAskedForTesting;
 
     // Job thread: the bodies of LoadInstrumentJob and ApplyStateJob.
     void runLoadJob(LoadInstrumentJob& job);
@@ -169,7 +177,8 @@ public:
     EditorMidiMirror& getEditorMidiMirror() { return editorMidiMirror; }
 
     // Engine callbacks.
-    // Job thread. Hands the progress to an open editor; never cancels, except once destruction has begun.
+    // Job thread. Hands the progress to an open editor. Stops the load once destruction has begun or a
+    // newer load has been requested.
     bool loadProgress(float progress, const std::string& groupName, const std::string& sampleName) override;
     // Any thread: an editor refresh (skipped while loading).
     void activeGroupsChanged() override;
@@ -196,6 +205,8 @@ public:
     SharedString currentInstrumentPath;
     // The path most recently sent to a load (kept after a failed load).
     SharedString pendingInstrumentPath;
+    // The result of the last load that was not stopped for a newer request, set by its job; false
+    // also after a state chunk refused for its path.
     std::atomic<bool> lastLoadSucceeded{true};
     // Message thread only.
     std::unique_ptr<juce::PropertiesFile> settings;
@@ -217,9 +228,7 @@ private:
     bool queueLoad(int index, const juce::String& requestedPath, const juce::MemoryBlock& state,
                    bool fromState, std::uint64_t restoreTicket);
     // Job thread: has the message thread run loadFinished, without waiting for it.
-    void postLoadFinished(const juce::String& path, bool succeeded);
-    // Job thread. True once a load was requested after the running one: nobody waits for its answers.
-    bool isRunningLoadSuperseded() const;
+    void postLoadFinished(const juce::String& path, bool succeeded, std::uint64_t requestNumber);
     // Any thread. A load request that came after the load now ending is queued, running or on its way.
     bool newerLoadRequestWaits() const;
     // Takes a deferred sample rate into the engine, unless a load holds the engine structure (the load
@@ -237,12 +246,16 @@ private:
 
     std::atomic<bool> shuttingDown{false};
     std::shared_ptr<AliveToken<CTQR>> aliveToken = std::make_shared<AliveToken<CTQR>>(*this);
-    std::atomic<int> outstandingLoads{0};
-    // Load requests are numbered from 1 in the order made; the running load has the number of its own.
+    // Load jobs queued or running whose engine work has not ended (isLoading).
+    std::atomic<int> queuedOrRunningLoads{0};
+    // Load requests are numbered from 1 in the order made; a load has the number of its own while the
+    // engine reads its file (notALoadRequest otherwise).
     std::atomic<std::uint64_t> newestLoadRequest{0};
     std::atomic<std::uint64_t> runningLoadRequest{0};
-    // Loads whose loadFinished has been posted and has not run yet.
-    std::atomic<int> unfinishedLoads{0};
+    // Job thread: the running load was stopped at a progress step (superseded, or destruction began).
+    std::atomic<bool> runningLoadStopped{false};
+    // Calls of loadFinished posted to the message thread that have not run yet (hasPendingJobs).
+    std::atomic<int> postedLoadFinishes{0};
     // A sample rate that arrived during a load, taken in when it ends; 0 when none.
     std::atomic<double> deferredSampleRate{0.0};
     // A reset that met another holder of the engine structure, carried out by the next block.

@@ -110,8 +110,8 @@ bool CTQR::queueLoad(int index, const juce::String& requestedPath, const juce::M
         const auto requestNumber = newestLoadRequest.fetch_add(1, std::memory_order_acq_rel) + 1;
         auto job = std::make_unique<LoadInstrumentJob>(*this, path, index, state, restoreTicket, requestNumber);
         testHooks.loadRequested();
-        // The running load is no longer wanted: it stops waiting for answers (see isRunningLoadSuperseded),
-        // so the wait for it below is a wait for its remaining work alone.
+        // The running load is no longer wanted: it stops waiting for answers and stops reading at its
+        // next progress step (see isRunningLoadSuperseded), so the wait for it below is short.
         if (dialogs != nullptr)
             dialogs->closeSampleFolderChooser();
         jobPool.removeAllJobs(false, runningJobWaitMilliseconds);
@@ -129,6 +129,7 @@ bool CTQR::queueLoad(int index, const juce::String& requestedPath, const juce::M
 void CTQR::runLoadJob(LoadInstrumentJob& job)
 {
     const auto& path = job.getPath();
+    runningLoadStopped.store(false, std::memory_order_relaxed);
     runningLoadRequest.store(job.getRequestNumber(), std::memory_order_release);
     showWaitCursor(true);
     suspendProcessing(true);
@@ -138,11 +139,15 @@ void CTQR::runLoadJob(LoadInstrumentJob& job)
         if (beforeEngineLoadForTesting)
             beforeEngineLoadForTesting(path);
         succeeded = instrument.loadInstrument(path.toStdString());
+        runningLoadRequest.store(notALoadRequest, std::memory_order_release);
         takeDeferredSampleRateHeld();
     }
     // A rate the host set while this load was letting go of the structure.
     takeDeferredSampleRate();
-    lastLoadSucceeded = succeeded;
+    // A load stopped for a newer request is nobody's result: the newer load reports its own.
+    const bool stopped = runningLoadStopped.exchange(false, std::memory_order_relaxed);
+    if (!stopped)
+        lastLoadSucceeded = succeeded;
     suspendProcessing(false);
     showWaitCursor(false);
 
@@ -153,12 +158,14 @@ void CTQR::runLoadJob(LoadInstrumentJob& job)
     }
     testHooks.atLoadEnd(shuttingDown);
     job.endEngineWork();
-    postLoadFinished(path, succeeded);
+    if (!stopped)
+        postLoadFinished(path, succeeded, job.getRequestNumber());
 }
 
 bool CTQR::isRunningLoadSuperseded() const
 {
-    return newestLoadRequest.load(std::memory_order_acquire) > runningLoadRequest.load(std::memory_order_acquire);
+    const auto running = runningLoadRequest.load(std::memory_order_acquire);
+    return running != notALoadRequest && newestLoadRequest.load(std::memory_order_acquire) > running;
 }
 
 void CTQR::runApplyStateJob(const juce::MemoryBlock& state)
@@ -209,32 +216,35 @@ void CTQR::showWaitCursor(bool show)
         });
 }
 
-void CTQR::postLoadFinished(const juce::String& path, bool succeeded)
+void CTQR::postLoadFinished(const juce::String& path, bool succeeded, std::uint64_t requestNumber)
 {
     // Once destruction has begun nobody is left to tell.
     if (isShuttingDown())
         return;
     // Handed on without waiting: the message thread may itself be waiting for this job to end.
-    unfinishedLoads.fetch_add(1, std::memory_order_acq_rel);
+    postedLoadFinishes.fetch_add(1, std::memory_order_acq_rel);
     const bool posted = juce::MessageManager::callAsync(
-        [token = aliveToken, path, succeeded]
+        [token = aliveToken, path, succeeded, requestNumber]
         {
             token->withOwner(
                 [&](CTQR& processor)
                 {
-                    processor.loadFinished(path, succeeded);
-                    processor.unfinishedLoads.fetch_sub(1, std::memory_order_acq_rel);
+                    processor.loadFinished(path, succeeded, requestNumber);
+                    processor.postedLoadFinishes.fetch_sub(1, std::memory_order_acq_rel);
                 });
         });
     if (!posted)
-        unfinishedLoads.fetch_sub(1, std::memory_order_acq_rel);
+        postedLoadFinishes.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-void CTQR::loadFinished(const juce::String& path, bool succeeded)
+void CTQR::loadFinished(const juce::String& path, bool succeeded, std::uint64_t requestNumber)
 {
     if (auto* bridge = dynamic_cast<EditorBridge*>(getActiveEditor()))
     {
-        bridge->hideLoadingView();
+        // The loading view of a request made after this load belongs to that request.
+        if (requestNumber != notALoadRequest &&
+            requestNumber == newestLoadRequest.load(std::memory_order_acquire))
+            bridge->hideLoadingView();
         if (succeeded)
             bridge->rebuildPlayer();
     }
@@ -252,9 +262,13 @@ bool CTQR::newerLoadRequestWaits() const
 
 bool CTQR::loadProgress(float progress, const std::string&, const std::string&)
 {
-    // Once the processor is going, the load is of no use to anyone: end it early.
-    if (isShuttingDown())
+    // Once the processor is going, or a newer load waits behind this one, the load is of no use to
+    // anyone: end it early.
+    if (isShuttingDown() || isRunningLoadSuperseded())
+    {
+        runningLoadStopped.store(true, std::memory_order_relaxed);
         return false;
+    }
     editorNotifier.postProgress(progress);
     return true;
 }

@@ -21,7 +21,8 @@ void CTQR::locateMissingSample(const std::string& recordedPath, char* answer)
             if (!token->withOwner([&](CTQR& processor) { processor.handleSampleRequest(request, path); }))
                 request->finish();
         },
-        [this] { return isShuttingDown() || isRunningLoadSuperseded(); }, &found);
+        [this] { return isShuttingDown() || isRunningLoadSuperseded(); }, &found,
+        afterMissingSampleAskedForTesting);
     if (!answered || found.isEmpty())
         return;
 

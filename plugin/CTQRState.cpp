@@ -32,17 +32,16 @@ void CTQR::setStateInformation(const void* data, int sizeInBytes)
     // to name, and nothing happens.
     if (chunk.verdict == processor_state::Verdict::rejected)
     {
-        if (chunk.path.isNotEmpty())
-            juce::MessageManager::callAsync(
-                [token = aliveToken, path = chunk.path]
-                {
-                    token->withOwner(
-                        [&](CTQR& processor)
-                        {
-                            processor.lastLoadSucceeded = false;
-                            processor.loadFinished(path, false);
-                        });
-                });
+        if (chunk.path.isEmpty())
+            return;
+        // Here, not in the posted call: a load that ends before that call runs keeps its own result.
+        lastLoadSucceeded = false;
+        juce::MessageManager::callAsync(
+            [token = aliveToken, path = chunk.path]
+            {
+                token->withOwner([&](CTQR& processor)
+                                 { processor.loadFinished(path, false, notALoadRequest); });
+            });
         return;
     }
 

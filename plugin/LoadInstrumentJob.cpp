@@ -8,7 +8,7 @@ LoadInstrumentJob::LoadInstrumentJob(CTQR& owner, const juce::String& instrument
     : juce::ThreadPoolJob("LoadInstrumentJob"), processor(owner), path(instrumentPath), index(listIndex),
       state(savedState), restoreTicket(ticket), requestNumber(number)
 {
-    processor.outstandingLoads.fetch_add(1, std::memory_order_acq_rel);
+    processor.queuedOrRunningLoads.fetch_add(1, std::memory_order_acq_rel);
 }
 
 LoadInstrumentJob::~LoadInstrumentJob()
@@ -20,7 +20,7 @@ LoadInstrumentJob::~LoadInstrumentJob()
 void LoadInstrumentJob::endEngineWork()
 {
     if (counting)
-        processor.outstandingLoads.fetch_sub(1, std::memory_order_acq_rel);
+        processor.queuedOrRunningLoads.fetch_sub(1, std::memory_order_acq_rel);
     counting = false;
 }
 

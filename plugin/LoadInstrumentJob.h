@@ -8,6 +8,7 @@ class CTQR;
 
 // Reads one instrument file into the processor's engine on the processor's job thread, then lays a
 // saved state over it (when one came with the request) and has the message thread finish the load.
+// A load that a newer request supersedes stops early and ends without a result (see CTQR::runLoadJob).
 // While queued or running it counts as an outstanding load of the processor (CTQR::isLoading); a job
 // dropped from the queue before it ran stops counting when it is deleted. A job that carries a host's
 // state restore ends that restore when it is deleted, whether it ran or was dropped.

@@ -19,13 +19,16 @@ bool MessageThreadRequest::waitUnlessGivenUp(const std::function<bool()>& giveUp
 }
 
 bool MessageThreadRequest::askAndWait(const std::function<void(std::shared_ptr<MessageThreadRequest>)>& ask,
-                                      const std::function<bool()>& giveUp, juce::String* answer)
+                                      const std::function<bool()>& giveUp, juce::String* answer,
+                                      const std::function<void()>& posted)
 {
     if (giveUp())
         return false;
     auto request = std::make_shared<MessageThreadRequest>();
     if (!juce::MessageManager::callAsync([ask, request] { ask(request); }))
         return false;
+    if (posted)
+        posted();
     if (!request->waitUnlessGivenUp(giveUp))
         return false;
     if (answer != nullptr)

@@ -27,9 +27,11 @@ public:
     juce::String answer() const { return result; }
 
     // Worker thread: posts `ask` (which gets this request and must finish it, also when it cannot do
-    // its work) and waits. False, with no answer, when nothing could be posted or `giveUp` came first.
+    // its work), calls `posted` (when given) and waits. False, with no answer, when nothing could be
+    // posted or `giveUp` came first.
     static bool askAndWait(const std::function<void(std::shared_ptr<MessageThreadRequest>)>& ask,
-                           const std::function<bool()>& giveUp, juce::String* answer = nullptr);
+                           const std::function<bool()>& giveUp, juce::String* answer = nullptr,
+                           const std::function<void()>& posted = {});
 
     static constexpr int waitSliceMilliseconds = 20;
 

@@ -667,7 +667,7 @@ TEST_F(InstrumentLoadTest, ParametersSetDuringLoadsShareTheBlockSafely)
 }
 
 // The engine keeps an embedded instrument's file open for its zones and closes it after the next
-// clear; a cancelled embedded load clears what it read before the file closes.
+// clear; a cancelled load, embedded or not, clears what it read (before the file closes).
 TEST_F(InstrumentLoadTest, EmbeddedFileLivesUntilTheNextClear)
 {
     const int before = openDescriptors();
@@ -690,13 +690,11 @@ TEST_F(InstrumentLoadTest, EmbeddedFileLivesUntilTheNextClear)
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(engine.getNumGroups(), 0);
 
-    // A cancelled external load keeps the groups and zones read so far (the cancelled zone goes).
     delegate = RecordingDelegate{};
     delegate.cancelAtCall = 5;
     EXPECT_FALSE(load(twoByFour(false)));
-    ASSERT_EQ(engine.getNumGroups(), 2);
-    EXPECT_EQ(engine.getGroup(0)->getNumZones(), 4);
-    EXPECT_EQ(engine.getGroup(1)->getNumZones(), 1);
+    EXPECT_EQ(engine.getNumGroups(), 0);
+    EXPECT_TRUE(engine.getActiveGroups().empty());
 }
 
 // With streaming on and more than 1000 files open, files of zones idle for over a second close, in

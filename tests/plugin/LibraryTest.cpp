@@ -261,8 +261,9 @@ TEST_F(Library, LoadsOnTheJobThreadWhileTheMessageThreadRunsAndTheNewestRequestW
     processor->prepareToPlay(96000.0, 256);
     EXPECT_EQ(processor->instrument.getSampleRate(), 44100.0f);
 
-    // b then c while a loads: b is dropped, c follows a. When a finishes, c still counts as loading,
-    // and only c's end is reported to the host: a host that hands a report back would ask for a again.
+    // b then c while a loads: b is dropped, a stops at its next step and c follows. Only c's end is
+    // reported to the host, once nothing counts as loading (a host that hands a report back would ask
+    // for an older instrument again).
     processor->setCurrentProgram(1);
     processor->setCurrentProgram(2);
     std::vector<bool> loadingWhenFinished;
@@ -342,7 +343,10 @@ TEST_F(Library, ListsInstrumentFilesWhateverTheLetterCaseOfTheirExtension)
 // that one fails.
 TEST_F(Library, ALoadsReportWaitsForTheNewerRequestEvenWhenThatFails)
 {
-    writeInstrument(folder / "a-good.zrk", "Good");
+    // Without zones the load has no progress step at which the newer request could stop it.
+    test_support::InstrumentFile withoutZones;
+    withoutZones.instrumentName = "Good";
+    withoutZones.writeTo(folder / "a-good.zrk");
     writeDamagedInstrument(folder / "b-bad.zrk");
     gateLoads();
     processor->setInstrumentFolder(at(""));
@@ -559,15 +563,30 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return new RecordingEditor(*this); }
 };
 
-TEST(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
+// A processor that starts without instruments, with dialogs that never show.
+std::unique_ptr<ProcessorWithRecordingEditor> makeProcessorWithRecordingEditor()
 {
-    const test_support::TempFolder folder("sampler-library-editor");
     makeProcessor().reset(); // forgets a stored folder list
-    ProcessorWithRecordingEditor processor;
-    processor.setLibraryDialogs(std::make_shared<FakeDialogs>());
-    std::unique_ptr<juce::AudioProcessorEditor> owned(processor.createEditorIfNeeded());
-    auto& editor = dynamic_cast<RecordingEditor&>(*owned);
+    auto processor = std::make_unique<ProcessorWithRecordingEditor>();
+    processor->setLibraryDialogs(std::make_shared<FakeDialogs>());
+    return processor;
+}
 
+// Such a processor with its editor open.
+class LibraryEditor : public testing::Test
+{
+protected:
+    const test_support::TempFolder folder{"sampler-library-editor"};
+    // A test's loads may wait for it; it outlives the processor, which waits for them.
+    juce::WaitableEvent loadGate{true};
+    const std::unique_ptr<ProcessorWithRecordingEditor> owner = makeProcessorWithRecordingEditor();
+    ProcessorWithRecordingEditor& processor = *owner;
+    std::unique_ptr<juce::AudioProcessorEditor> owned{processor.createEditorIfNeeded()};
+    RecordingEditor& editor = dynamic_cast<RecordingEditor&>(*owned);
+};
+
+TEST_F(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
+{
     test_support::InstrumentFile file;
     file.params.themeColour = 0xFF112233;
     for (const auto* group : {"One", "Two"})
@@ -596,18 +615,37 @@ TEST(LibraryEditor, IsToldAboutEveryLoadAndRefreshedOnlyOutsideLoads)
     processor.setCurrentProgram(1);
     ASSERT_TRUE(pumpUntilIdle(processor));
     EXPECT_EQ(editor.calls, juce::StringArray({"colour 00000000", "show 1000", "hide"}));
+}
 
-    owned.reset();
+// The end of an older load that the message thread runs after a newer request leaves the newer
+// load's loading view up; the newer load's own end hides it.
+TEST_F(LibraryEditor, AnOlderLoadsLateEndLeavesTheNewerLoadsViewAlone)
+{
+    writeInstrument(folder / "a.zrk", "A", 0xFF0000AA);
+    writeInstrument(folder / "b.zrk", "B", 0xFF0000BB);
+    processor.beforeEngineLoadForTesting = [this](const juce::String& path)
+    {
+        if (path.endsWith("b.zrk"))
+            loadGate.wait(30000);
+    };
+
+    processor.loadInstrument(-1, pathText(folder / "a.zrk"));
+    ASSERT_TRUE(loadedWithoutTheMessageLoop(processor, pathText(folder / "a.zrk")));
+    processor.loadInstrument(-1, pathText(folder / "b.zrk"));
+    ASSERT_TRUE(pumpUntil([&] { return editor.calls.contains("rebuild"); }));
+    EXPECT_EQ(editor.calls,
+              juce::StringArray({"colour FF0000AA", "show 1000", "colour FF0000BB", "show 1000", "rebuild"}));
+
+    loadGate.signal();
+    ASSERT_TRUE(pumpUntilIdle(processor));
+    EXPECT_EQ(editor.calls, juce::StringArray({"colour FF0000AA", "show 1000", "colour FF0000BB", "show 1000",
+                                               "rebuild", "hide", "rebuild"}));
 }
 
 // Host automation, group changes and progress reach an open editor from any thread, merged, through
 // its timer: nothing on the notifying thread allocates or posts, while the message loop runs.
-TEST(LibraryEditor, TakesNoticesFromAnyThreadThroughItsTimer)
+TEST_F(LibraryEditor, TakesNoticesFromAnyThreadThroughItsTimer)
 {
-    makeProcessor().reset(); // forgets a stored folder list
-    ProcessorWithRecordingEditor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> owned(processor.createEditorIfNeeded());
-    auto& editor = dynamic_cast<RecordingEditor&>(*owned);
 
     long allocations = -1;
     long releases = -1;

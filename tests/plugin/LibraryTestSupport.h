@@ -69,18 +69,25 @@ inline bool pumpUntilIdle(const CTQR& processor)
 }
 
 // Waits on this (the message) thread without running the message loop, as a host's thread that waits
-// inside a call does, until no load is under way and the engine holds `path`; false after `timeoutMs`.
-inline bool loadedWithoutTheMessageLoop(const CTQR& processor, const juce::String& path,
-                                        double timeoutMs = 30000.0)
+// inside a call does, until `done` holds; false after `timeoutMs`.
+inline bool waitWithoutTheMessageLoop(const std::function<bool()>& done, double timeoutMs = 30000.0)
 {
     const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (processor.isLoading() || processor.currentInstrumentPath.get() != path)
+    while (!done())
     {
         if (juce::Time::getMillisecondCounterHiRes() > end)
             return false;
         juce::Thread::sleep(5);
     }
     return true;
+}
+
+// The same, until no load is under way and the engine holds `path`.
+inline bool loadedWithoutTheMessageLoop(const CTQR& processor, const juce::String& path,
+                                        double timeoutMs = 30000.0)
+{
+    return waitWithoutTheMessageLoop(
+        [&] { return !processor.isLoading() && processor.currentInstrumentPath.get() == path; }, timeoutMs);
 }
 
 // A processor that starts without instruments: the folder list an earlier test stored is forgotten.

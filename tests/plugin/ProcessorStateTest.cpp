@@ -690,6 +690,8 @@ TEST_F(ProcessorStateThroughTheProcessor, ARefusedChunkEndsAsAFailedLoadOfItsPat
     Bytes missingFile(missing.begin(), missing.end());
     missingFile.insert(missingFile.end(), before.begin(), before.end());
     processor->setStateInformation(missingFile.data(), static_cast<int>(missingFile.size()));
+    // Marked failed where it is refused, before the failure is shown.
+    EXPECT_FALSE(processor->lastLoadSucceeded);
 
     ASSERT_TRUE(library_test::pumpUntil([&] { return dialogs->alertMessages.size() > 0; }, 5000.0));
     ASSERT_EQ(dialogs->alertMessages.size(), 1);
@@ -698,6 +700,16 @@ TEST_F(ProcessorStateThroughTheProcessor, ARefusedChunkEndsAsAFailedLoadOfItsPat
     EXPECT_FALSE(processor->lastLoadSucceeded);
     EXPECT_FALSE(processor->isLoading());
     EXPECT_EQ(stateOf(*processor), before);
+
+    // A load asked for after the refusal that ends before the failure is shown keeps its result.
+    const auto good = folder.getChildFile("good.zrk").getFullPathName();
+    library_test::writeInstrument(good.toStdString(), "Good");
+    processor->setStateInformation(missingFile.data(), static_cast<int>(missingFile.size()));
+    processor->loadInstrument(-1, good);
+    ASSERT_TRUE(library_test::loadedWithoutTheMessageLoop(*processor, good));
+    ASSERT_TRUE(library_test::pumpUntil([&] { return dialogs->alertMessages.size() == 2; }, 5000.0));
+    ASSERT_TRUE(library_test::pumpUntilIdle(*processor));
+    EXPECT_TRUE(processor->lastLoadSucceeded);
 }
 
 TEST_F(ProcessorStateThroughTheProcessor, RestoreFromAnotherThreadIsTheAnswerAtOnce)
