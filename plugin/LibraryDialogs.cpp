@@ -1,7 +1,7 @@
 #include "plugin/LibraryDialogs.h"
 
-#include "editor/OwnedAlerts.h"
-#include "editor/OwnedChooser.h"
+#include "dialogs/OwnedAlerts.h"
+#include "dialogs/OwnedChooser.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The plug-in's own alert and chooser windows: answered once, afterwards, so that their owner may delete
 // them in the answer; closed without an answer when deleted; never in the framework's modal state.
-#include "editor/ModelessAlert.h"
-#include "editor/ModelessFileChooser.h"
+#include "dialogs/ModelessAlert.h"
+#include "dialogs/ModelessFileChooser.h"
 #include "tests/support/TempFolder.h"
 #include "tools/host/MessageLoop.h"
 

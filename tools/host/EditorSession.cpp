@@ -47,10 +47,11 @@ bool closeTitledWindow(HostedPlugin& plugin, HostScreen& screen, const std::stri
     };
     return runMessageLoopUntil(gone, seconds * 1000.0, editorIdle(plugin, screen));
 }
+
 // Runs the message loop until a window of the plug-in titled `title` is on the screen, clicking at
 // `click` in the editor meanwhile when given. False, with `error` filled, after `seconds`.
-bool windowShows(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
-                 const std::optional<std::pair<int, int>>& click, std::string& error)
+bool runUntilWindowShows(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
+                         const std::optional<std::pair<int, int>>& click, std::string& error)
 {
     double nextClick = 0.0;
     const auto shows = [&]
@@ -113,7 +114,7 @@ bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double secon
 bool awaitWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
                  std::string& error)
 {
-    return windowShows(plugin, screen, title, seconds, std::nullopt, error);
+    return runUntilWindowShows(plugin, screen, title, seconds, std::nullopt, error);
 }
 
 bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWindowSession& session,
@@ -121,7 +122,7 @@ bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWin
 {
     if (!plugin.openEditor(screen, error))
         return false;
-    const bool shown = windowShows(plugin, screen, session.title, session.seconds, session.click, error);
+    const bool shown = runUntilWindowShows(plugin, screen, session.title, session.seconds, session.click, error);
     if (session.click.has_value())
         screen.releaseFocus();
     const bool closeWindowFirst = session.end == WindowSessionEnd::closeWindowFirst;

@@ -1,6 +1,6 @@
 #include "tools/host/HostScreen.h"
 
-#include "tools/host/WindowManagerAtoms.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

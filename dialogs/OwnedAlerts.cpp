@@ -1,4 +1,4 @@
-#include "editor/OwnedAlerts.h"
+#include "dialogs/OwnedAlerts.h"
 
 void OwnedAlerts::show(const juce::String& title, const juce::String& message)
 {

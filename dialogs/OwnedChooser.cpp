@@ -1,4 +1,4 @@
-#include "editor/OwnedChooser.h"
+#include "dialogs/OwnedChooser.h"
 
 void OwnedChooser::open(const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
                         ModelessFileChooser::Pick pick, std::function<void(const juce::File&)> done)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ModelessFileChooser.h"
+#include "dialogs/ModelessFileChooser.h"
 
 #include <functional>
 #include <memory>

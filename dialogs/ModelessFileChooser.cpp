@@ -1,4 +1,4 @@
-#include "editor/ModelessFileChooser.h"
+#include "dialogs/ModelessFileChooser.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ModelessAlert.h"
+#include "dialogs/ModelessAlert.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AnswerOnce.h"
+#include "dialogs/AnswerOnce.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "editor/ModelessAlert.h"
+#include "dialogs/ModelessAlert.h"
 
 ModelessAlert::ModelessAlert(const juce::String& title, const juce::String& message,
                              std::function<void()> dismissed)
