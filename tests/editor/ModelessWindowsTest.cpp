@@ -2,6 +2,7 @@
 // them in the answer; closed without an answer when deleted; never in the framework's modal state.
 #include "dialogs/ModelessAlert.h"
 #include "dialogs/ModelessFileChooser.h"
+#include "dialogs/OwnedChooser.h"
 #include "tests/support/TempFolder.h"
 #include "tools/host/MessageLoop.h"
 
@@ -15,6 +16,11 @@ namespace
 constexpr double answerTimeoutMs = 10000.0;
 // Long enough for any message already posted to be delivered.
 constexpr double settleMs = 100.0;
+
+bool hasDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
 
 juce::TextButton* findButton(juce::Component& parent, const juce::String& text)
 {
@@ -37,7 +43,7 @@ void pressKey(juce::Component& focused, int keyCode)
 TEST(ModelessAlert, IsDismissedByItsButtonItsKeysAndTheWindowsCloseThenAnswersOnce)
 {
     // The framework lays an alert out on the screen it will show on.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!hasDisplay())
         GTEST_SKIP() << "no display (the test script runs this under xvfb-run)";
     const struct
     {
@@ -114,6 +120,33 @@ TEST(ModelessFileChooser, AnswersThePickedFolderOrNothingOnceAndNothingWhenDelet
     deleted.reset();
     runMessageLoopFor(settleMs);
     EXPECT_FALSE(answered);
+}
+
+// A load waits for its chooser's answer: a chooser that is replaced must answer too.
+TEST(OwnedChooser, AChooserThatIsReplacedAnswersNothingPickedAndTheNewOneAnswersItself)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display (the test script runs this under xvfb-run)";
+    const test_support::TempFolder folder("sampler-owned-chooser");
+    const juce::File start(juce::String::fromUTF8(folder.path().string().c_str()));
+    std::vector<std::pair<std::string, juce::File>> answers;
+    const auto answerOf = [&](const char* chooser)
+    { return [&answers, chooser](const juce::File& picked) { answers.emplace_back(chooser, picked); }; };
+    OwnedChooser owner;
+    owner.open("First", start, "*", ModelessFileChooser::Pick::folder, answerOf("first"));
+    owner.open("Second", start, "*", ModelessFileChooser::Pick::folder, answerOf("second"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !answers.empty(); }, answerTimeoutMs));
+    runMessageLoopFor(settleMs);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].first, "first");
+    EXPECT_EQ(answers[0].second, juce::File());
+
+    owner.cancel();
+    ASSERT_TRUE(runMessageLoopUntil([&] { return answers.size() > 1; }, answerTimeoutMs));
+    runMessageLoopFor(settleMs);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].first, "second");
+    EXPECT_EQ(answers[1].second, juce::File());
 }
 
 } // namespace
