@@ -1,5 +1,6 @@
 // The plug-in's own alert and chooser windows: answered once, afterwards, so that their owner may delete
-// them in the answer; closed without an answer when deleted; never in the framework's modal state.
+// them in the answer; closed without an answer when deleted; never in the framework's modal state. The
+// windows are shown on the screen where there is one (the test script runs these under xvfb-run).
 #include "dialogs/ModelessAlert.h"
 #include "dialogs/ModelessFileChooser.h"
 #include "dialogs/OwnedChooser.h"
@@ -66,7 +67,8 @@ TEST(ModelessAlert, IsDismissedByItsButtonItsKeysAndTheWindowsCloseThenAnswersOn
                                                     ++answers;
                                                     alert.reset();
                                                 });
-        alert->setVisible(true);
+        alert->show();
+        EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         ASSERT_EQ(alert->getNumButtons(), 1);
         c.dismiss(*alert);
         c.dismiss(*alert);
@@ -103,7 +105,11 @@ TEST(ModelessFileChooser, AnswersThePickedFolderOrNothingOnceAndNothingWhenDelet
                                                             answers.push_back(picked);
                                                             chooser.reset();
                                                         });
-        chooser->setVisible(true);
+        if (hasDisplay())
+            chooser->show();
+        else
+            chooser->setVisible(true);
+        EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         c.answer(*chooser);
         EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         ASSERT_TRUE(runMessageLoopUntil([&] { return !answers.empty(); }, answerTimeoutMs));
