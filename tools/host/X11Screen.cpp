@@ -78,6 +78,17 @@ private:
     Display* display;
 };
 
+// Runs `ask`, the host's questions and requests about windows that may go at any moment (a plug-in's
+// alert, an editor's child windows), with the server serving the host alone and the host's own errors
+// ignored, and gives its answer. An error would otherwise end the host, and a test would blame the
+// plug-in for it.
+template <typename Ask> auto askAboutWindows(Display* display, Ask&& ask)
+{
+    const IgnoredErrors ignored(display);
+    const ServerGrab grab(display);
+    return ask();
+}
+
 // Hands the items of the window's property `name` to `use(items, count)` when the property has the
 // type and format asked for (Xlib hands 32-bit items over as longs); reads at most `maxItems`.
 template <typename Use>
@@ -150,6 +161,61 @@ Window findViewable(Display* display, Window window, int depth, const Matches& m
     if (children != nullptr)
         XFree(children);
     return found;
+}
+
+// Asks the window, when it is still on the screen, to close as a window manager does.
+void requestClose(Display* display, Window window)
+{
+    if (findViewable(display, DefaultRootWindow(display), titleSearchDepth,
+                     [window](Window w) { return w == window; }) == 0)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+// Presses and releases the left button at (x, y) of the window's deepest child there.
+void sendClick(Display* display, Window window, int x, int y)
+{
+    Window target = window;
+    int targetX = x;
+    int targetY = y;
+    Window unused = 0;
+    for (;;)
+    {
+        Window child = 0;
+        int sameX = 0;
+        int sameY = 0;
+        if (!XTranslateCoordinates(display, target, target, targetX, targetY, &sameX, &sameY, &child) ||
+            child == 0)
+            break;
+        XTranslateCoordinates(display, target, child, targetX, targetY, &targetX, &targetY, &unused);
+        target = child;
+    }
+    int rootX = 0;
+    int rootY = 0;
+    XTranslateCoordinates(display, target, DefaultRootWindow(display), targetX, targetY, &rootX, &rootY,
+                          &unused);
+    for (const int type : {ButtonPress, ButtonRelease})
+    {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.x = targetX;
+        event.xbutton.y = targetY;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
 }
 
 // The colour channel a visual mask selects, scaled to 8 bits.
@@ -263,67 +329,21 @@ bool HostScreen::capture(WindowId window, int& width, int& height, std::vector<s
 HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
 {
     Display* d = asDisplay(display);
-    const IgnoredErrors ignored(d);
-    const ServerGrab grab(d);
-    return findViewable(d, DefaultRootWindow(d), titleSearchDepth,
-                        [&](Window window) { return hasTitle(d, window, title) && isOwnWindow(d, window); });
+    const auto titled = [&](Window window) { return hasTitle(d, window, title) && isOwnWindow(d, window); };
+    return askAboutWindows(d,
+                           [&] { return findViewable(d, DefaultRootWindow(d), titleSearchDepth, titled); });
 }
 
 void HostScreen::askToClose(WindowId window)
 {
     Display* d = asDisplay(display);
-    // The window may have gone since it was found.
-    const IgnoredErrors ignored(d);
-    const ServerGrab grab(d);
-    if (findViewable(d, DefaultRootWindow(d), titleSearchDepth, [window](Window w) { return w == window; }) ==
-        0)
-        return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &event);
+    askAboutWindows(d, [&] { requestClose(d, window); });
 }
 
 void HostScreen::click(WindowId window, int x, int y)
 {
     Display* d = asDisplay(display);
-    Window target = window;
-    int targetX = x;
-    int targetY = y;
-    Window unused = 0;
-    for (;;)
-    {
-        Window child = 0;
-        int sameX = 0;
-        int sameY = 0;
-        if (!XTranslateCoordinates(d, target, target, targetX, targetY, &sameX, &sameY, &child) || child == 0)
-            break;
-        XTranslateCoordinates(d, target, child, targetX, targetY, &targetX, &targetY, &unused);
-        target = child;
-    }
-    int rootX = 0;
-    int rootY = 0;
-    XTranslateCoordinates(d, target, DefaultRootWindow(d), targetX, targetY, &rootX, &rootY, &unused);
-    for (const int type : {ButtonPress, ButtonRelease})
-    {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.window = target;
-        event.xbutton.root = DefaultRootWindow(d);
-        event.xbutton.x = targetX;
-        event.xbutton.y = targetY;
-        event.xbutton.x_root = rootX;
-        event.xbutton.y_root = rootY;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        event.xbutton.button = Button1;
-        event.xbutton.same_screen = True;
-        XSendEvent(d, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-    XSync(d, False);
+    askAboutWindows(d, [&] { sendClick(d, window, x, y); });
 }
 
 void HostScreen::releaseFocus()
