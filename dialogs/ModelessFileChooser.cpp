@@ -1,5 +1,7 @@
 #include "dialogs/ModelessFileChooser.h"
 
+#include "dialogs/PromptWindow.h"
+
 namespace
 {
 constexpr int defaultWidth = 600;
@@ -95,10 +97,7 @@ ModelessFileChooser::~ModelessFileChooser()
 
 void ModelessFileChooser::show()
 {
-    addToDesktop();
-    centreWithSize(defaultWidth, defaultHeight);
-    setVisible(true);
-    toFront(false);
+    showPrompt(*this, defaultWidth, defaultHeight);
 }
 
 void ModelessFileChooser::closeButtonPressed()

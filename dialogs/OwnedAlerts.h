@@ -16,6 +16,9 @@ public:
     // Shows a one-button alert without icon and returns at once.
     void show(const juce::String& title, const juce::String& message);
 
+    // Brings every alert that is up to the front without taking the input focus.
+    void bringToFront();
+
 private:
     std::map<int, std::unique_ptr<ModelessAlert>> alerts;
     int nextId = 0;

@@ -1,5 +1,7 @@
 #include "dialogs/OwnedChooser.h"
 
+#include "dialogs/PromptWindow.h"
+
 void OwnedChooser::open(const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
                         ModelessFileChooser::Pick pick, std::function<void(const juce::File&)> done)
 {
@@ -23,4 +25,10 @@ void OwnedChooser::cancel()
 {
     if (const auto open = choosers.find(openId); open != choosers.end())
         open->second->closeButtonPressed();
+}
+
+void OwnedChooser::bringToFront()
+{
+    if (const auto open = choosers.find(openId); open != choosers.end())
+        raisePrompt(*open->second);
 }

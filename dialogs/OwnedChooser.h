@@ -22,6 +22,9 @@ public:
     // An open chooser answers as if the user cancelled. Nothing when none is open.
     void cancel();
 
+    // Brings an open chooser to the front without taking the input focus.
+    void bringToFront();
+
 private:
     // The open chooser (openId) and those it replaced that have yet to answer, by id.
     std::map<int, std::unique_ptr<ModelessFileChooser>> choosers;

@@ -38,6 +38,12 @@ public:
             alerts.show(title, message);
     }
 
+    void bringToFront() override
+    {
+        chooser.bringToFront();
+        alerts.bringToFront();
+    }
+
 private:
     OwnedChooser chooser;
     OwnedAlerts alerts;
