@@ -16,6 +16,10 @@ constexpr double windowAfterEditorSeconds = 1.0;
 // How often a click that is to bring a window on screen is repeated until it shows (the editor may
 // not have been drawn yet when the first arrives).
 constexpr double clickIntervalMilliseconds = 1000.0;
+// How long the message loop runs once the window manager stacks a new window, before the stacking is
+// read: time for the windows' owners to react (a plug-in brings its prompts to the front as its editor
+// comes on screen) and for the window manager to restack.
+constexpr double stackingSettleSeconds = 1.0;
 
 // The open editor's share of the thread between two turns of the message loop.
 std::function<void()> editorIdle(HostedPlugin& plugin, HostScreen& screen)
@@ -122,9 +126,11 @@ bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWin
 {
     if (!plugin.openEditor(screen, error))
         return false;
-    const bool shown = runUntilWindowShows(plugin, screen, session.title, session.seconds, session.click, error);
+    bool shown = runUntilWindowShows(plugin, screen, session.title, session.seconds, session.click, error);
     if (session.click.has_value())
         screen.releaseFocus();
+    if (shown && session.whileShown)
+        shown = session.whileShown(error);
     const bool closeWindowFirst = session.end == WindowSessionEnd::closeWindowFirst;
     const bool gone = shown && closeWindowFirst && closeTitledWindow(plugin, screen, session.title, session.seconds);
     plugin.closeEditor();
@@ -134,6 +140,26 @@ bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWin
         error = "the window titled \"" + session.title + "\" did not close within " +
                 std::to_string(session.seconds) + " seconds";
     return shown && (gone || !closeWindowFirst);
+}
+
+bool awaitStacking(HostedPlugin& plugin, HostScreen& screen, HostScreen::WindowId window, double seconds,
+                   HostScreen::Stacking& stacking, std::string& error)
+{
+    if (!runMessageLoopUntil([&] { return screen.stackingWith(window).has_value(); }, seconds * 1000.0,
+                             editorIdle(plugin, screen)))
+    {
+        error = "no window manager stacked the window within " + std::to_string(seconds) + " seconds";
+        return false;
+    }
+    runMessageLoop(plugin, screen, stackingSettleSeconds);
+    const auto settled = screen.stackingWith(window);
+    if (!settled.has_value())
+    {
+        error = "the window left the window manager's stacking";
+        return false;
+    }
+    stacking = *settled;
+    return true;
 }
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error)

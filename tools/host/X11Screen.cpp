@@ -7,7 +7,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -108,20 +110,22 @@ void readProperty(Display* display, Window window, Atom name, Atom type, int for
     XFree(data);
 }
 
-bool hasTitle(Display* display, Window window, const std::string& title)
+// The window's title: its _NET_WM_NAME (UTF-8), or else its WM_NAME; empty when it has neither.
+std::string titleOf(Display* display, Window window)
 {
-    bool found = false;
+    std::optional<std::string> title;
     readProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
                  XInternAtom(display, "UTF8_STRING", False), 8, 1024,
                  [&](const unsigned char* name, unsigned long length)
-                 { found = std::string(reinterpret_cast<const char*>(name), length) == title; });
+                 { title = std::string(reinterpret_cast<const char*>(name), length); });
     XTextProperty name{};
-    if (!found && XGetWMName(display, window, &name) != 0 && name.value != nullptr)
+    if (!title.has_value() && XGetWMName(display, window, &name) != 0 && name.value != nullptr)
     {
-        found = name.format == 8 && std::string(reinterpret_cast<char*>(name.value), name.nitems) == title;
+        if (name.format == 8)
+            title = std::string(reinterpret_cast<char*>(name.value), name.nitems);
         XFree(name.value);
     }
-    return found;
+    return title.value_or(std::string());
 }
 
 // Whether the window says it belongs to this process (_NET_WM_PID, which JUCE sets on each of its
@@ -218,6 +222,57 @@ void sendClick(Display* display, Window window, int x, int y)
     }
 }
 
+// The top-level windows the window manager stacks, bottom to top (the root window's
+// _NET_CLIENT_LIST_STACKING, which a window manager keeps); none without a window manager.
+std::vector<Window> stackedWindows(Display* display)
+{
+    std::vector<Window> windows;
+    readProperty(display, DefaultRootWindow(display),
+                 XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32, 4096,
+                 [&](const unsigned char* items, unsigned long count)
+                 {
+                     const auto* ids = reinterpret_cast<const unsigned long*>(items);
+                     windows.assign(ids, ids + count);
+                 });
+    return windows;
+}
+
+// The stacked window that has the input focus, itself or in one of its children; 0 when none has.
+Window focusedStackedWindow(Display* display, const std::vector<Window>& stacked)
+{
+    Window window = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &window, &revertTo);
+    while (window != None && window != PointerRoot)
+    {
+        if (std::find(stacked.begin(), stacked.end(), window) != stacked.end())
+            return window;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        window = parent == root ? None : parent;
+    }
+    return 0;
+}
+
+// A plain top-level window of the host's, mapped and raised.
+Window showPlainWindow(Display* display, int width, int height, const char* title)
+{
+    const int screen = DefaultScreen(display);
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                              BlackPixel(display, screen), BlackPixel(display, screen));
+    XStoreName(display, window, title);
+    XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+}
+
 // The colour channel a visual mask selects, scaled to 8 bits.
 std::uint32_t channel(unsigned long pixel, unsigned long mask)
 {
@@ -254,15 +309,14 @@ HostScreen::~HostScreen()
 
 HostScreen::WindowId HostScreen::createWindow(int width, int height)
 {
+    return showPlainWindow(asDisplay(display), width, height, editorWindowTitle);
+}
+
+HostScreen::WindowId HostScreen::showMainWindow()
+{
     Display* d = asDisplay(display);
     const int screen = DefaultScreen(d);
-    const Window window =
-        XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, BlackPixel(d, screen), BlackPixel(d, screen));
-    XStoreName(d, window, "sampler_host editor");
-    XMapRaised(d, window);
-    XSync(d, False);
-    return window;
+    return showPlainWindow(d, DisplayWidth(d, screen), DisplayHeight(d, screen), mainWindowTitle);
 }
 
 void HostScreen::resizeWindow(WindowId window, int width, int height)
@@ -329,7 +383,7 @@ bool HostScreen::capture(WindowId window, int& width, int& height, std::vector<s
 HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
 {
     Display* d = asDisplay(display);
-    const auto titled = [&](Window window) { return hasTitle(d, window, title) && isOwnWindow(d, window); };
+    const auto titled = [&](Window window) { return titleOf(d, window) == title && isOwnWindow(d, window); };
     return askAboutWindows(d,
                            [&] { return findViewable(d, DefaultRootWindow(d), titleSearchDepth, titled); });
 }
@@ -344,6 +398,21 @@ void HostScreen::click(WindowId window, int x, int y)
 {
     Display* d = asDisplay(display);
     askAboutWindows(d, [&] { sendClick(d, window, x, y); });
+}
+
+std::optional<HostScreen::Stacking> HostScreen::stackingWith(WindowId window)
+{
+    Display* d = asDisplay(display);
+    return askAboutWindows(
+        d,
+        [&]() -> std::optional<Stacking>
+        {
+            const auto stacked = stackedWindows(d);
+            if (std::find(stacked.begin(), stacked.end(), window) == stacked.end())
+                return std::nullopt;
+            const Window focused = focusedStackedWindow(d, stacked);
+            return Stacking{titleOf(d, stacked.back()), focused != 0 ? titleOf(d, focused) : ""};
+        });
 }
 
 void HostScreen::releaseFocus()
