@@ -14,7 +14,7 @@ void showPrompt(juce::TopLevelWindow& window, int width, int height)
     window.addToDesktop();
     window.centreWithSize(width, height);
     window.setVisible(true);
-    window.toFront(false);
+    raisePrompt(window);
 }
 
 void raisePrompt(juce::TopLevelWindow& window)

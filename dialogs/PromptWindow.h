@@ -8,8 +8,9 @@
 // would cover it, and a load waiting for its answer would wait for good. Message thread.
 
 // Puts the window on the desktop, kept above other programs' windows (the window manager and Windows
-// honour that), centred on the main screen at the given size, shown, and asks the window manager to
-// bring it to the front, which focuses it as any new window.
+// honour that), centred on the main screen at the given size, shown and in front. Whether it has the
+// focus then is the window manager's choice, as for any new window: it does not ask to be made the
+// active window, which would take the focus (and the keys the user types) from the window in use.
 void showPrompt(juce::TopLevelWindow& window, int width, int height);
 
 // Brings a shown prompt to the front without taking the input focus (the editor has just opened over
