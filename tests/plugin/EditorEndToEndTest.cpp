@@ -462,7 +462,8 @@ protected:
         ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
         for (const std::string step : {"window", "main-window", "editor"})
             EXPECT_EQ(run["top-window " + step], title) << "after the step " << step << "\n" << run.output;
-        // The host's main window has the focus before the editor opens, which it must keep.
+        // The host's main window has the focus before the editor opens: bringing the prompt to the front
+        // must not take it.
         EXPECT_EQ(run["focus-window main-window"], HostScreen::mainWindowTitle) << run.output;
         EXPECT_NE(run["focus-window editor"], title) << run.output;
         EXPECT_EQ(run["editor-window"], title);

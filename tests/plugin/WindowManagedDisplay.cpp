@@ -217,10 +217,17 @@ bool WindowManagedDisplay::startServer()
 
 bool WindowManagedDisplay::startWindowManager()
 {
-    // A home of its own: the window manager reads no user's settings and writes nowhere else.
-    home = makeUniqueTemporaryFolder("sampler-window-manager-").getFullPathName().toStdString();
-    windowManager = startProgram({"openbox", "--sm-disable"},
-                                 environmentWith({"DISPLAY=" + displayName, "HOME=" + home}));
+    // A home of its own: the window manager reads no user's settings and writes nowhere else. New
+    // windows are not given the focus: a window has it only when someone asks for it (the host, for
+    // its main window), so that a window that takes the focus shows.
+    const auto homeFolder = makeUniqueTemporaryFolder("sampler-window-manager-");
+    home = homeFolder.getFullPathName().toStdString();
+    const auto settings = homeFolder.getChildFile("rc.xml");
+    settings.replaceWithText("<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                             "<focus><focusNew>no</focusNew></focus></openbox_config>\n");
+    windowManager =
+        startProgram({"openbox", "--sm-disable", "--config-file", settings.getFullPathName().toStdString()},
+                     environmentWith({"DISPLAY=" + displayName, "HOME=" + home}));
     if (windowManager <= 0)
     {
         problemText = "openbox is not installed";

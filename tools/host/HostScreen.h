@@ -33,8 +33,9 @@ public:
     // A plain top-level window of the host, shown at the top-left corner of the screen: the parent of a
     // VST2 editor, titled editorWindowTitle.
     WindowId createWindow(int width, int height);
-    // A plain top-level window of the host over the whole screen, titled mainWindowTitle, as a host's
-    // main window that appears once its session has loaded. It stays until the host ends.
+    // A plain top-level window of the host over the whole screen, titled mainWindowTitle, shown and made
+    // the active window, as a host's main window that appears once its session has loaded. It stays
+    // until the host ends.
     WindowId showMainWindow();
     void resizeWindow(WindowId window, int width, int height);
     void destroyWindow(WindowId window);

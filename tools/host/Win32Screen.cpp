@@ -40,15 +40,15 @@ std::string titleOf(HWND window)
     return converted;
 }
 
-// A popup window (no frame: its client area is the whole window) of the host's own, shown without
-// taking the focus.
-HWND showPlainWindow(int width, int height, const char* title)
+// A popup window (no frame: its client area is the whole window) of the host's own, shown, and made the
+// active window when `activate` says so.
+HWND showPlainWindow(int width, int height, const char* title, bool activate)
 {
     const HWND window =
         CreateWindowExW(0, windowClassName, wide(title).c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0, width,
                         height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window != nullptr)
-        ShowWindow(window, SW_SHOWNOACTIVATE);
+        ShowWindow(window, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
     return window;
 }
 
@@ -128,13 +128,13 @@ HostScreen::~HostScreen() = default;
 
 HostScreen::WindowId HostScreen::createWindow(int width, int height)
 {
-    return reinterpret_cast<WindowId>(showPlainWindow(width, height, editorWindowTitle));
+    return reinterpret_cast<WindowId>(showPlainWindow(width, height, editorWindowTitle, false));
 }
 
 HostScreen::WindowId HostScreen::showMainWindow()
 {
     return reinterpret_cast<WindowId>(
-        showPlainWindow(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), mainWindowTitle));
+        showPlainWindow(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), mainWindowTitle, true));
 }
 
 void HostScreen::resizeWindow(WindowId window, int width, int height)

@@ -316,7 +316,19 @@ HostScreen::WindowId HostScreen::showMainWindow()
 {
     Display* d = asDisplay(display);
     const int screen = DefaultScreen(d);
-    return showPlainWindow(d, DisplayWidth(d, screen), DisplayHeight(d, screen), mainWindowTitle);
+    const Window window =
+        showPlainWindow(d, DisplayWidth(d, screen), DisplayHeight(d, screen), mainWindowTitle);
+    // Asks the window manager to make it the active window (source: an application).
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(d, False);
+    return window;
 }
 
 void HostScreen::resizeWindow(WindowId window, int width, int height)
