@@ -3,7 +3,7 @@
 #include "editor/BuiltInSkinImages.h"
 #include "editor/ControlProperties.h"
 #include "editor/LayoutValues.h"
-#include "editor/OwnedAlerts.h"
+#include "dialogs/OwnedAlerts.h"
 #include "editor/PlayerControlAttributes.h"
 #include "editor/PlayerControlFactory.h"
 #include "editor/PlayerDefaults.h"

@@ -152,6 +152,13 @@ public:
 
     // Message thread. Replaces the chooser and the alert (tests).
     void setLibraryDialogs(std::shared_ptr<LibraryDialogs> replacement) { dialogs = std::move(replacement); }
+    // Message thread. Brings the loads' chooser and alerts that are up to the front without taking the
+    // input focus (an editor has just come on screen).
+    void bringLoadPromptsToFront()
+    {
+        if (dialogs != nullptr)
+            dialogs->bringToFront();
+    }
     // Tests only: called on the job thread, processing suspended, right before the engine reads the file.
     std::function<void(const juce::String& path)> beforeEngineLoadForTesting;
     // Tests only: called on the job thread once a missing-sample question has been posted to the message

@@ -1,7 +1,7 @@
 #include "plugin/LibraryDialogs.h"
 
-#include "editor/OwnedAlerts.h"
-#include "editor/OwnedChooser.h"
+#include "dialogs/OwnedAlerts.h"
+#include "dialogs/OwnedChooser.h"
 
 namespace
 {
@@ -36,6 +36,12 @@ public:
     {
         if (canShowWindows())
             alerts.show(title, message);
+    }
+
+    void bringToFront() override
+    {
+        chooser.bringToFront();
+        alerts.bringToFront();
     }
 
 private:

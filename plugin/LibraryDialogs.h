@@ -27,8 +27,14 @@ public:
 
     // Message thread. Shows an alert without icon with one "OK" button and returns at once.
     virtual void showLoadFailure(const juce::String& title, const juce::String& message) = 0;
+
+    // Message thread. Brings the chooser and the alerts that are up to the front without taking the
+    // input focus: an editor has just come on screen, over them or over the host's windows that cover
+    // them. Nothing by default.
+    virtual void bringToFront() {}
 };
 
-// Windows of the plug-in's own that never enter the framework's modal state (see ModelessAlert). Without
-// a display the chooser answers "cancelled" and the alert is not shown.
+// Windows of the plug-in's own that never enter the framework's modal state (see ModelessAlert) and stay
+// above the host's windows until answered (see PromptWindow). Without a display the chooser answers
+// "cancelled" and the alert is not shown.
 std::unique_ptr<LibraryDialogs> makeFrameworkLibraryDialogs();

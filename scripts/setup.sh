@@ -12,6 +12,8 @@ packages=(
     libasound2-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev
     xvfb xauth
+    # A window manager for the end-to-end tests of how the plug-in's windows stack over a host's.
+    openbox
     # Windows builds: the MinGW-w64 cross compiler (posix threads), its zlib, and Wine to run them.
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
     wine wine64 dpkg-dev

@@ -117,6 +117,7 @@ void CTQRGUI::timerCallback(int timerId)
 
 void CTQRGUI::takeNotices()
 {
+    raiseLoadPromptsOnceShown();
     structureActions.retry();
     const auto notices = ownerProcessor->getEditorNotifier().takePending();
     if (notices.progress.has_value())
@@ -129,6 +130,16 @@ void CTQRGUI::takeNotices()
     ownerProcessor->getEditorMidiMirror().drain(
         [this](const EditorMidiMirror::Event& event)
         { mirrorHostEvent(juce::MidiMessage(event.bytes.data(), event.size)); });
+}
+
+void CTQRGUI::raiseLoadPromptsOnceShown()
+{
+    // A load's alert or sample folder chooser may be up under the host's windows, or come under this
+    // editor's: the user who opens the editor is to see it.
+    if (loadPromptsRaised || !isShowing())
+        return;
+    loadPromptsRaised = true;
+    ownerProcessor->bringLoadPromptsToFront();
 }
 
 void CTQRGUI::setLoadingColour(juce::Colour colour)

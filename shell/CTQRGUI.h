@@ -140,6 +140,8 @@ private:
     void makeNoInstrumentsPanel();
     void showLoadingViewIfLoading();
     void takeNotices();
+    // Once the editor is on screen: brings the load's prompts that are up to the front.
+    void raiseLoadPromptsOnceShown();
     // Shows a host note, controller or bend event on the keyboards, note buttons and knobs.
     void mirrorHostEvent(const juce::MidiMessage& message);
     // Shows a note, controller or bend on the note buttons and knobs.
@@ -168,6 +170,7 @@ private:
     std::optional<std::uint64_t> playerBuiltAfterLoads;
     // True while the editor itself feeds the keyboard state (host notes, note buttons).
     bool showingOnKeyboards = false;
+    bool loadPromptsRaised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CTQRGUI)
 };

@@ -1,6 +1,6 @@
 #include "shell/EditorDialogs.h"
 
-#include "editor/OwnedChooser.h"
+#include "dialogs/OwnedChooser.h"
 
 namespace
 {

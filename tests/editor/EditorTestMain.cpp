@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 // Last: Xlib's macros clash with the names of the headers above.
-#include "tools/host/WindowManagerAtoms.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 // The editor's components need the framework's GUI side initialised; this thread becomes its message
 // thread. Components are drawn off screen; the few tests that put a window on a display (when there is

@@ -1,7 +1,9 @@
 // The plug-in's own alert and chooser windows: answered once, afterwards, so that their owner may delete
-// them in the answer; closed without an answer when deleted; never in the framework's modal state.
-#include "editor/ModelessAlert.h"
-#include "editor/ModelessFileChooser.h"
+// them in the answer; closed without an answer when deleted; never in the framework's modal state. The
+// windows are shown on the screen where there is one (the test script runs these under xvfb-run).
+#include "dialogs/ModelessAlert.h"
+#include "dialogs/ModelessFileChooser.h"
+#include "dialogs/OwnedChooser.h"
 #include "tests/support/TempFolder.h"
 #include "tools/host/MessageLoop.h"
 
@@ -15,6 +17,11 @@ namespace
 constexpr double answerTimeoutMs = 10000.0;
 // Long enough for any message already posted to be delivered.
 constexpr double settleMs = 100.0;
+
+bool hasDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
 
 juce::TextButton* findButton(juce::Component& parent, const juce::String& text)
 {
@@ -37,7 +44,7 @@ void pressKey(juce::Component& focused, int keyCode)
 TEST(ModelessAlert, IsDismissedByItsButtonItsKeysAndTheWindowsCloseThenAnswersOnce)
 {
     // The framework lays an alert out on the screen it will show on.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!hasDisplay())
         GTEST_SKIP() << "no display (the test script runs this under xvfb-run)";
     const struct
     {
@@ -60,7 +67,8 @@ TEST(ModelessAlert, IsDismissedByItsButtonItsKeysAndTheWindowsCloseThenAnswersOn
                                                     ++answers;
                                                     alert.reset();
                                                 });
-        alert->setVisible(true);
+        alert->show();
+        EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         ASSERT_EQ(alert->getNumButtons(), 1);
         c.dismiss(*alert);
         c.dismiss(*alert);
@@ -97,7 +105,11 @@ TEST(ModelessFileChooser, AnswersThePickedFolderOrNothingOnceAndNothingWhenDelet
                                                             answers.push_back(picked);
                                                             chooser.reset();
                                                         });
-        chooser->setVisible(true);
+        if (hasDisplay())
+            chooser->show();
+        else
+            chooser->setVisible(true);
+        EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         c.answer(*chooser);
         EXPECT_EQ(juce::Component::getNumCurrentlyModalComponents(), 0);
         ASSERT_TRUE(runMessageLoopUntil([&] { return !answers.empty(); }, answerTimeoutMs));
@@ -114,6 +126,33 @@ TEST(ModelessFileChooser, AnswersThePickedFolderOrNothingOnceAndNothingWhenDelet
     deleted.reset();
     runMessageLoopFor(settleMs);
     EXPECT_FALSE(answered);
+}
+
+// A load waits for its chooser's answer: a chooser that is replaced must answer too.
+TEST(OwnedChooser, AChooserThatIsReplacedAnswersNothingPickedAndTheNewOneAnswersItself)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "no display (the test script runs this under xvfb-run)";
+    const test_support::TempFolder folder("sampler-owned-chooser");
+    const juce::File start(juce::String::fromUTF8(folder.path().string().c_str()));
+    std::vector<std::pair<std::string, juce::File>> answers;
+    const auto answerOf = [&](const char* chooser)
+    { return [&answers, chooser](const juce::File& picked) { answers.emplace_back(chooser, picked); }; };
+    OwnedChooser owner;
+    owner.open("First", start, "*", ModelessFileChooser::Pick::folder, answerOf("first"));
+    owner.open("Second", start, "*", ModelessFileChooser::Pick::folder, answerOf("second"));
+    ASSERT_TRUE(runMessageLoopUntil([&] { return !answers.empty(); }, answerTimeoutMs));
+    runMessageLoopFor(settleMs);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].first, "first");
+    EXPECT_EQ(answers[0].second, juce::File());
+
+    owner.cancel();
+    ASSERT_TRUE(runMessageLoopUntil([&] { return answers.size() > 1; }, answerTimeoutMs));
+    runMessageLoopFor(settleMs);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].first, "second");
+    EXPECT_EQ(answers[1].second, juce::File());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The built VST3 and VST2 editors shown by the headless host on the X display: the picture of the
-// player, and the editor opened and closed while the host renders.
+// player, the editor opened and closed while the host renders, and the plug-in's alerts and choosers
+// around the editor and the host's windows.
 #include "tests/plugin/EndToEndFixture.h"
 #include "tests/plugin/OtherProgramWindow.h"
+#include "tests/plugin/WindowManagedDisplay.h"
 #include "tests/support/InstrumentFileWriter.h"
+#include "tools/host/HostScreen.h"
 
 #include <png.h>
 
@@ -223,6 +226,33 @@ TEST_P(EditorLayoutAlertEndToEnd, ShowsTheAlertOfALayoutThatCannotBeBuiltWithout
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorLayoutAlertEndToEnd, end_to_end::pluginBuilds(), end_to_end::nameOf);
 
+// Load prompts: instruments whose load raises the alert or the sample folder chooser, as the folder's
+// only instrument, which the plug-in loads as it starts.
+constexpr const char* loadFailureTitle = "QUILTON Zezuduv v1";
+constexpr const char* chooserTitle = "Locate Sample Folder for gone.wav";
+
+void writeOnlyInstrument(const juce::File& folder, const test_support::InstrumentFile& file)
+{
+    file.writeTo(folder.getChildFile("Only.zrk").getFullPathName().toStdString());
+}
+
+// An instrument whose load fails: its head is not an instrument's.
+void installDamaged(const juce::File& folder)
+{
+    test_support::InstrumentFile file;
+    file.magic = "ZRKX";
+    writeOnlyInstrument(folder, file);
+}
+
+// An instrument whose one sample is nowhere: its load asks for the sample's folder.
+void installMissingSample(const juce::File& folder)
+{
+    test_support::InstrumentFile file;
+    file.embeddedSamples = 0;
+    file.addGroup("G").addZone("gone.wav");
+    writeOnlyInstrument(folder, file);
+}
+
 // Held by one test process at a time, across the processes ctest runs at once.
 class ClickLock
 {
@@ -275,24 +305,7 @@ protected:
         test_support::InstrumentFile file;
         file.layoutXml = layoutXml;
         file.addGroup("G").addZone("s", test_support::SampleRecord::mono(std::vector<float>(512, 0.5f)));
-        write(file);
-    }
-
-    // An instrument whose load fails: its head is not an instrument's.
-    void installDamaged() const
-    {
-        test_support::InstrumentFile file;
-        file.magic = "ZRKX";
-        write(file);
-    }
-
-    // An instrument whose one sample is nowhere: its load asks for the sample's folder.
-    void installMissingSample() const
-    {
-        test_support::InstrumentFile file;
-        file.embeddedSamples = 0;
-        file.addGroup("G").addZone("gone.wav");
-        write(file);
+        writeOnlyInstrument(defaultInstrumentFolder(), file);
     }
 
     // Runs the host `runs` times, `runsAtOnce` at a time, each with a HOME of its own, and expects every
@@ -357,15 +370,6 @@ protected:
     static constexpr const char* chooseFolderButton = "300,125";
     // The framework's popup menus are windows of this title.
     static constexpr const char* menuTitle = "menu";
-
-    static constexpr const char* loadFailureTitle = "QUILTON Zezuduv v1";
-    static constexpr const char* chooserTitle = "Locate Sample Folder for gone.wav";
-
-private:
-    void write(const test_support::InstrumentFile& file) const
-    {
-        file.writeTo(defaultInstrumentFolder().getChildFile("Only.zrk").getFullPathName().toStdString());
-    }
 };
 
 TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheAlertOfALayoutThatDoesNotParseWithTheEditor)
@@ -382,25 +386,25 @@ TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheAlertOfALayoutWithoutAPlayerWi
 
 TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheLoadFailureAlertUpUntilThePluginCloses)
 {
-    installDamaged();
+    installDamaged(defaultInstrumentFolder());
     expectCleanRuns({}, loadFailureTitle, "shown");
 }
 
 TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheLoadFailureAlertUpWhenTheEditorOpensOverIt)
 {
-    installDamaged();
+    installDamaged(defaultInstrumentFolder());
     expectCleanRuns({"--await-window", loadFailureTitle}, loadFailureTitle, "shown");
 }
 
 TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheMissingSampleChooserUpUntilThePluginCloses)
 {
-    installMissingSample();
+    installMissingSample(defaultInstrumentFolder());
     expectCleanRuns({}, chooserTitle, "shown");
 }
 
 TEST_P(EditorClosedUnderAWindowEndToEnd, KeepsTheMissingSampleChooserUpWhenTheEditorOpensOverIt)
 {
-    installMissingSample();
+    installMissingSample(defaultInstrumentFolder());
     expectCleanRuns({"--await-window", chooserTitle}, chooserTitle, "shown");
 }
 
@@ -428,6 +432,59 @@ TEST_P(EditorClosedUnderAWindowEndToEnd, ClosesTheGroupMenuWithTheEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EditorClosedUnderAWindowEndToEnd, end_to_end::pluginBuilds(),
+                         end_to_end::nameOf);
+
+// A load's alert or sample folder chooser that comes up as the host loads its session, under a real
+// window manager (openbox, on an X server of the test's own): once the prompt is up, the host shows its
+// main window over the whole screen (as a host's main window appears once its session has loaded),
+// then opens the editor. After each step the prompt must be on top of every window; and as the editor
+// opens, the prompt must not take the input focus from the host's windows when it comes to the front.
+// The load waits for the chooser's answer: a prompt under the host's window would keep it waiting with
+// nothing on the screen to say why.
+class LoadPromptAboveTheHostEndToEnd : public end_to_end::InstalledPluginTest
+{
+protected:
+    static constexpr int hostTimeoutSeconds = 90;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(InstalledPluginTest::SetUp());
+        ASSERT_TRUE(defaultInstrumentFolder().createDirectory());
+        ASSERT_TRUE(display.isManaged()) << display.problem();
+    }
+
+    void expectAboveTheHostUntilAnswered(const std::string& title) const
+    {
+        const auto run = host({"--await-window", title, "--main-window", "--report-stacking",
+                               "--editor-window", title, "--editor-seconds", "20"},
+                              {}, true, hostTimeoutSeconds);
+        ASSERT_FALSE(run.timedOut) << "the host stalled\n" << run.output << run.errors;
+        ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+        for (const std::string step : {"window", "main-window", "editor"})
+            EXPECT_EQ(run["top-window " + step], title) << "after the step " << step << "\n" << run.output;
+        // The host's main window has the focus before the editor opens: bringing the prompt to the front
+        // must not take it.
+        EXPECT_EQ(run["focus-window main-window"], HostScreen::mainWindowTitle) << run.output;
+        EXPECT_NE(run["focus-window editor"], title) << run.output;
+        EXPECT_EQ(run["editor-window"], title);
+    }
+
+    const WindowManagedDisplay display;
+};
+
+TEST_P(LoadPromptAboveTheHostEndToEnd, KeepsTheLoadFailureAlertAboveTheHostsWindows)
+{
+    installDamaged(defaultInstrumentFolder());
+    expectAboveTheHostUntilAnswered(loadFailureTitle);
+}
+
+TEST_P(LoadPromptAboveTheHostEndToEnd, KeepsTheMissingSampleChooserAboveTheHostsWindows)
+{
+    installMissingSample(defaultInstrumentFolder());
+    expectAboveTheHostUntilAnswered(chooserTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LoadPromptAboveTheHostEndToEnd, end_to_end::pluginBuilds(),
                          end_to_end::nameOf);
 
 } // namespace

@@ -16,6 +16,10 @@ constexpr double windowAfterEditorSeconds = 1.0;
 // How often a click that is to bring a window on screen is repeated until it shows (the editor may
 // not have been drawn yet when the first arrives).
 constexpr double clickIntervalMilliseconds = 1000.0;
+// How long the message loop runs once the window manager stacks a new window, before the stacking is
+// read: time for the windows' owners to react (a plug-in brings its prompts to the front as its editor
+// comes on screen) and for the window manager to restack.
+constexpr double stackingSettleSeconds = 1.0;
 
 // The open editor's share of the thread between two turns of the message loop.
 std::function<void()> editorIdle(HostedPlugin& plugin, HostScreen& screen)
@@ -47,10 +51,11 @@ bool closeTitledWindow(HostedPlugin& plugin, HostScreen& screen, const std::stri
     };
     return runMessageLoopUntil(gone, seconds * 1000.0, editorIdle(plugin, screen));
 }
+
 // Runs the message loop until a window of the plug-in titled `title` is on the screen, clicking at
 // `click` in the editor meanwhile when given. False, with `error` filled, after `seconds`.
-bool windowShows(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
-                 const std::optional<std::pair<int, int>>& click, std::string& error)
+bool runUntilWindowShows(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
+                         const std::optional<std::pair<int, int>>& click, std::string& error)
 {
     double nextClick = 0.0;
     const auto shows = [&]
@@ -113,7 +118,7 @@ bool captureSettledEditor(HostedPlugin& plugin, HostScreen& screen, double secon
 bool awaitWindow(HostedPlugin& plugin, HostScreen& screen, const std::string& title, double seconds,
                  std::string& error)
 {
-    return windowShows(plugin, screen, title, seconds, std::nullopt, error);
+    return runUntilWindowShows(plugin, screen, title, seconds, std::nullopt, error);
 }
 
 bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWindowSession& session,
@@ -121,9 +126,11 @@ bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWin
 {
     if (!plugin.openEditor(screen, error))
         return false;
-    const bool shown = windowShows(plugin, screen, session.title, session.seconds, session.click, error);
+    bool shown = runUntilWindowShows(plugin, screen, session.title, session.seconds, session.click, error);
     if (session.click.has_value())
         screen.releaseFocus();
+    if (shown && session.whileShown)
+        shown = session.whileShown(error);
     const bool closeWindowFirst = session.end == WindowSessionEnd::closeWindowFirst;
     const bool gone = shown && closeWindowFirst && closeTitledWindow(plugin, screen, session.title, session.seconds);
     plugin.closeEditor();
@@ -133,6 +140,26 @@ bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWin
         error = "the window titled \"" + session.title + "\" did not close within " +
                 std::to_string(session.seconds) + " seconds";
     return shown && (gone || !closeWindowFirst);
+}
+
+bool awaitStacking(HostedPlugin& plugin, HostScreen& screen, HostScreen::WindowId window, double seconds,
+                   HostScreen::Stacking& stacking, std::string& error)
+{
+    if (!runMessageLoopUntil([&] { return screen.stackingWith(window).has_value(); }, seconds * 1000.0,
+                             editorIdle(plugin, screen)))
+    {
+        error = "no window manager stacked the window within " + std::to_string(seconds) + " seconds";
+        return false;
+    }
+    runMessageLoop(plugin, screen, stackingSettleSeconds);
+    const auto settled = screen.stackingWith(window);
+    if (!settled.has_value())
+    {
+        error = "the window left the window manager's stacking";
+        return false;
+    }
+    stacking = *settled;
+    return true;
 }
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error)

@@ -4,6 +4,7 @@
 #include "tools/host/HostedPlugin.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,6 +50,8 @@ struct EditorWindowSession
     double seconds = 10.0; // how long the window may take to show, or to go
     WindowSessionEnd end = WindowSessionEnd::closeWindowFirst;
     std::optional<std::pair<int, int>> click; // where in the editor to click until the window shows
+    // Runs once the window shows, before the session ends; false, with the error filled, fails it.
+    std::function<bool(std::string& error)> whileShown;
 };
 
 // Opens the editor and runs the message loop (clicking as the session says) until the session's window
@@ -57,6 +60,12 @@ struct EditorWindowSession
 // the editor.
 bool awaitEditorWindow(HostedPlugin& plugin, HostScreen& screen, const EditorWindowSession& session,
                        bool& stillShown, std::string& error);
+
+// Runs the message loop until the window manager stacks `window`, then a moment more (for the windows'
+// owners to react to it), and gives the stacking then. False, with `error` filled, when the window is
+// not stacked within `seconds` (or there is no window manager).
+bool awaitStacking(HostedPlugin& plugin, HostScreen& screen, HostScreen::WindowId window, double seconds,
+                   HostScreen::Stacking& stacking, std::string& error);
 
 bool writePng(const std::string& path, const EditorPicture& picture, std::string& error);
 

@@ -275,19 +275,38 @@ int runHost(const HostOptions& options, HostScreen* screen)
         if (const int status = saveEditorPictureStep(options, *plugin, *screen); status != 0)
             return status;
 
+    // With --report-stacking, what is on top and what has the focus once `window` has come.
+    const auto reportStacking = [&](HostScreen::WindowId window, const char* step, std::string& stepError)
+    {
+        if (!options.reportStacking)
+            return true;
+        HostScreen::Stacking stacking;
+        if (!awaitStacking(*plugin, *screen, window, options.editorSeconds, stacking, stepError))
+            return false;
+        std::cout << "top-window " << step << ": " << stacking.top << "\n"
+                  << "focus-window " << step << ": " << stacking.focus << "\n";
+        return true;
+    };
+
     if (!options.awaitWindowTitle.empty())
     {
-        if (!awaitWindow(*plugin, *screen, options.awaitWindowTitle, options.editorSeconds, error))
+        if (!awaitWindow(*plugin, *screen, options.awaitWindowTitle, options.editorSeconds, error) ||
+            !reportStacking(screen->findWindowTitled(options.awaitWindowTitle), "window", error))
             return fail(error);
         std::cout << "window: " << options.awaitWindowTitle << "\n";
     }
 
+    if (options.mainWindow && !reportStacking(screen->showMainWindow(), "main-window", error))
+        return fail(error);
+
     if (!options.editorWindowTitle.empty())
     {
-        const EditorWindowSession session{
+        EditorWindowSession session{
             options.editorWindowTitle, options.editorSeconds,
             options.closeEditorFirst ? WindowSessionEnd::closeEditorFirst : WindowSessionEnd::closeWindowFirst,
             options.editorClick};
+        session.whileShown = [&](std::string& stepError)
+        { return reportStacking(plugin->editorWindow(), "editor", stepError); };
         bool stillShown = false;
         if (!awaitEditorWindow(*plugin, *screen, session, stillShown, error))
             return fail(error);

@@ -92,6 +92,15 @@ std::string hostUsage(const char* programName)
          << "  --await-window TITLE before the editor steps, run the message loop until a window of the\n"
          << "                       plug-in with exactly this title is on the screen (at most\n"
          << "                       --editor-seconds)\n"
+         << "  --main-window        after --await-window, show a window of the host's own over the whole\n"
+         << "                       screen and make it the active window, as a host's main window appears\n"
+         << "                       once its session has loaded\n"
+         << "  --report-stacking    when the --await-window window shows, when the main window is shown and\n"
+         << "                       when the editor shows the --editor-window window: wait until the window\n"
+         << "                       manager stacks the new window, let a second pass and print the title of\n"
+         << "                       the window on top of all others (top-window STEP) and of the window with\n"
+         << "                       the input focus (focus-window STEP), STEP being window, main-window or\n"
+         << "                       editor; needs a window manager\n"
          << "  --editor-seconds S   how long the pictured editor may take to settle, or the window to\n"
          << "                       show (default 10)\n"
          << "  --help               show this text\n"
@@ -175,6 +184,14 @@ std::optional<HostOptions> parseHostOptions(int argc, char** argv, std::string& 
         else if (argument == "--close-editor-first")
         {
             options.closeEditorFirst = true;
+        }
+        else if (argument == "--main-window")
+        {
+            options.mainWindow = anyAction = true;
+        }
+        else if (argument == "--report-stacking")
+        {
+            options.reportStacking = true;
         }
         else if (argument == "--editor-click")
         {

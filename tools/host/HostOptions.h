@@ -49,11 +49,13 @@ struct HostOptions
     bool closeEditorFirst = false; // close the editor while that window is still up
     std::optional<std::pair<int, int>> editorClick; // where to click in the editor to bring it up
     std::string awaitWindowTitle;  // a window of the plug-in to wait for before the editor steps
+    bool mainWindow = false;       // then show a main window of the host's own over the whole screen
+    bool reportStacking = false;   // print what is on top, and what has the focus, after each window step
 
     bool usesEditor() const
     {
         return !editorPicturePath.empty() || editorCycles > 0 || !editorWindowTitle.empty() ||
-               !awaitWindowTitle.empty();
+               !awaitWindowTitle.empty() || mainWindow;
     }
 };
 

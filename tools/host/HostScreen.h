@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,16 @@ public:
     HostScreen(const HostScreen&) = delete;
     HostScreen& operator=(const HostScreen&) = delete;
 
+    static constexpr const char* editorWindowTitle = "sampler_host editor";
+    static constexpr const char* mainWindowTitle = "sampler_host";
+
     // A plain top-level window of the host, shown at the top-left corner of the screen: the parent of a
-    // VST2 editor.
+    // VST2 editor, titled editorWindowTitle.
     WindowId createWindow(int width, int height);
+    // A plain top-level window of the host over the whole screen, titled mainWindowTitle, shown and made
+    // the active window, as a host's main window that appears once its session has loaded. It stays
+    // until the host ends.
+    WindowId showMainWindow();
     void resizeWindow(WindowId window, int width, int height);
     void destroyWindow(WindowId window);
 
@@ -56,6 +64,17 @@ public:
     // Clicks the left mouse button at (x, y) of the window, in the window's deepest child there (the
     // plug-in's editor in a window of the host): press and release, as a user's click.
     void click(WindowId window, int x, int y);
+
+    // What a user sees of the windows' order, by title (UTF-8).
+    struct Stacking
+    {
+        std::string top;   // the window on top of every other
+        std::string focus; // the window that has the input focus; empty when none has
+    };
+    // The stacking, once the window manager stacks `window` (X: lists it in the root window's
+    // _NET_CLIENT_LIST_STACKING, bottom to top; Windows: shows it on the desktop, ordered by Windows);
+    // nothing before that, nor without a window manager.
+    std::optional<Stacking> stackingWith(WindowId window);
 
     // Gives the keyboard focus back to the window under the pointer, as at the screen's start (X);
     // nothing on Windows. A host that clicked into a plug-in's window does so before the window goes:

@@ -14,7 +14,7 @@ namespace
 class EditorHolder final : public juce::Component
 {
 public:
-    explicit EditorHolder(juce::AudioProcessorEditor& hosted)
+    explicit EditorHolder(juce::AudioProcessorEditor& hosted) : juce::Component(HostScreen::editorWindowTitle)
     {
         setOpaque(true);
         addAndMakeVisible(hosted);

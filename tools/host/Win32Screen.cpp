@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace
@@ -13,6 +14,42 @@ constexpr wchar_t windowClassName[] = L"sampler_host editor";
 HWND asWindow(HostScreen::WindowId window)
 {
     return reinterpret_cast<HWND>(window);
+}
+
+std::wstring wide(const std::string& text)
+{
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring converted(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(), length);
+    return converted;
+}
+
+// The window's text as UTF-8; empty for no window.
+std::string titleOf(HWND window)
+{
+    if (window == nullptr)
+        return {};
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(), length,
+                        nullptr, nullptr);
+    return converted;
+}
+
+// A popup window (no frame: its client area is the whole window) of the host's own, shown, and made the
+// active window when `activate` says so.
+HWND showPlainWindow(int width, int height, const char* title, bool activate)
+{
+    const HWND window =
+        CreateWindowExW(0, windowClassName, wide(title).c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0, width,
+                        height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window != nullptr)
+        ShowWindow(window, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
+    return window;
 }
 
 bool registerWindowClass()
@@ -91,12 +128,13 @@ HostScreen::~HostScreen() = default;
 
 HostScreen::WindowId HostScreen::createWindow(int width, int height)
 {
-    // A popup window has no frame: its client area is the whole window.
-    const HWND window = CreateWindowExW(0, windowClassName, windowClassName, WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                                        width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window != nullptr)
-        ShowWindow(window, SW_SHOWNOACTIVATE);
-    return reinterpret_cast<WindowId>(window);
+    return reinterpret_cast<WindowId>(showPlainWindow(width, height, editorWindowTitle, false));
+}
+
+HostScreen::WindowId HostScreen::showMainWindow()
+{
+    return reinterpret_cast<WindowId>(
+        showPlainWindow(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), mainWindowTitle, true));
 }
 
 void HostScreen::resizeWindow(WindowId window, int width, int height)
@@ -138,29 +176,39 @@ HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
 {
     struct Search
     {
-        std::wstring title;
+        const std::string& title;
         HWND found = nullptr;
-    } search;
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, title.data(), static_cast<int>(title.size()), nullptr, 0);
-    search.title.resize(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_UTF8, 0, title.data(), static_cast<int>(title.size()), search.title.data(),
-                        length);
+    } search{title};
     EnumWindows(
         [](HWND window, LPARAM context) -> BOOL
         {
             auto& s = *reinterpret_cast<Search*>(context);
-            std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-            text.resize(
-                static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (IsWindowVisible(window) && text == s.title && owner == GetCurrentProcessId())
+            if (IsWindowVisible(window) && owner == GetCurrentProcessId() && titleOf(window) == s.title)
                 s.found = window;
             return s.found == nullptr ? TRUE : FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
     return reinterpret_cast<WindowId>(search.found);
+}
+
+std::optional<HostScreen::Stacking> HostScreen::stackingWith(WindowId window)
+{
+    if (!IsWindowVisible(asWindow(window)))
+        return std::nullopt;
+    // Top-level windows come in their order on the desktop, top first.
+    HWND top = nullptr;
+    EnumWindows(
+        [](HWND candidate, LPARAM context) -> BOOL
+        {
+            if (!IsWindowVisible(candidate))
+                return TRUE;
+            *reinterpret_cast<HWND*>(context) = candidate;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&top));
+    return Stacking{titleOf(top), titleOf(GetForegroundWindow())};
 }
 
 void HostScreen::askToClose(WindowId window)

@@ -1,13 +1,15 @@
 #include "tools/host/HostScreen.h"
 
-#include "tools/host/WindowManagerAtoms.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -78,6 +80,17 @@ private:
     Display* display;
 };
 
+// Runs `ask`, the host's questions and requests about windows that may go at any moment (a plug-in's
+// alert, an editor's child windows), with the server serving the host alone and the host's own errors
+// ignored, and gives its answer. An error would otherwise end the host, and a test would blame the
+// plug-in for it.
+template <typename Ask> auto askAboutWindows(Display* display, Ask&& ask)
+{
+    const IgnoredErrors ignored(display);
+    const ServerGrab grab(display);
+    return ask();
+}
+
 // Hands the items of the window's property `name` to `use(items, count)` when the property has the
 // type and format asked for (Xlib hands 32-bit items over as longs); reads at most `maxItems`.
 template <typename Use>
@@ -97,20 +110,22 @@ void readProperty(Display* display, Window window, Atom name, Atom type, int for
     XFree(data);
 }
 
-bool hasTitle(Display* display, Window window, const std::string& title)
+// The window's title: its _NET_WM_NAME (UTF-8), or else its WM_NAME; empty when it has neither.
+std::string titleOf(Display* display, Window window)
 {
-    bool found = false;
+    std::optional<std::string> title;
     readProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
                  XInternAtom(display, "UTF8_STRING", False), 8, 1024,
                  [&](const unsigned char* name, unsigned long length)
-                 { found = std::string(reinterpret_cast<const char*>(name), length) == title; });
+                 { title = std::string(reinterpret_cast<const char*>(name), length); });
     XTextProperty name{};
-    if (!found && XGetWMName(display, window, &name) != 0 && name.value != nullptr)
+    if (!title.has_value() && XGetWMName(display, window, &name) != 0 && name.value != nullptr)
     {
-        found = name.format == 8 && std::string(reinterpret_cast<char*>(name.value), name.nitems) == title;
+        if (name.format == 8)
+            title = std::string(reinterpret_cast<char*>(name.value), name.nitems);
         XFree(name.value);
     }
-    return found;
+    return title.value_or(std::string());
 }
 
 // Whether the window says it belongs to this process (_NET_WM_PID, which JUCE sets on each of its
@@ -152,6 +167,112 @@ Window findViewable(Display* display, Window window, int depth, const Matches& m
     return found;
 }
 
+// Asks the window, when it is still on the screen, to close as a window manager does.
+void requestClose(Display* display, Window window)
+{
+    if (findViewable(display, DefaultRootWindow(display), titleSearchDepth,
+                     [window](Window w) { return w == window; }) == 0)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+}
+
+// Presses and releases the left button at (x, y) of the window's deepest child there.
+void sendClick(Display* display, Window window, int x, int y)
+{
+    Window target = window;
+    int targetX = x;
+    int targetY = y;
+    Window unused = 0;
+    for (;;)
+    {
+        Window child = 0;
+        int sameX = 0;
+        int sameY = 0;
+        if (!XTranslateCoordinates(display, target, target, targetX, targetY, &sameX, &sameY, &child) ||
+            child == 0)
+            break;
+        XTranslateCoordinates(display, target, child, targetX, targetY, &targetX, &targetY, &unused);
+        target = child;
+    }
+    int rootX = 0;
+    int rootY = 0;
+    XTranslateCoordinates(display, target, DefaultRootWindow(display), targetX, targetY, &rootX, &rootY,
+                          &unused);
+    for (const int type : {ButtonPress, ButtonRelease})
+    {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.x = targetX;
+        event.xbutton.y = targetY;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+}
+
+// The top-level windows the window manager stacks, bottom to top (the root window's
+// _NET_CLIENT_LIST_STACKING, which a window manager keeps); none without a window manager.
+std::vector<Window> stackedWindows(Display* display)
+{
+    std::vector<Window> windows;
+    readProperty(display, DefaultRootWindow(display),
+                 XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 32, 4096,
+                 [&](const unsigned char* items, unsigned long count)
+                 {
+                     const auto* ids = reinterpret_cast<const unsigned long*>(items);
+                     windows.assign(ids, ids + count);
+                 });
+    return windows;
+}
+
+// The stacked window that has the input focus, itself or in one of its children; 0 when none has.
+Window focusedStackedWindow(Display* display, const std::vector<Window>& stacked)
+{
+    Window window = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &window, &revertTo);
+    while (window != None && window != PointerRoot)
+    {
+        if (std::find(stacked.begin(), stacked.end(), window) != stacked.end())
+            return window;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        window = parent == root ? None : parent;
+    }
+    return 0;
+}
+
+// A plain top-level window of the host's, mapped and raised.
+Window showPlainWindow(Display* display, int width, int height, const char* title)
+{
+    const int screen = DefaultScreen(display);
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                              BlackPixel(display, screen), BlackPixel(display, screen));
+    XStoreName(display, window, title);
+    XMapRaised(display, window);
+    XSync(display, False);
+    return window;
+}
+
 // The colour channel a visual mask selects, scaled to 8 bits.
 std::uint32_t channel(unsigned long pixel, unsigned long mask)
 {
@@ -188,13 +309,24 @@ HostScreen::~HostScreen()
 
 HostScreen::WindowId HostScreen::createWindow(int width, int height)
 {
+    return showPlainWindow(asDisplay(display), width, height, editorWindowTitle);
+}
+
+HostScreen::WindowId HostScreen::showMainWindow()
+{
     Display* d = asDisplay(display);
     const int screen = DefaultScreen(d);
     const Window window =
-        XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), 0, BlackPixel(d, screen), BlackPixel(d, screen));
-    XStoreName(d, window, "sampler_host editor");
-    XMapRaised(d, window);
+        showPlainWindow(d, DisplayWidth(d, screen), DisplayHeight(d, screen), mainWindowTitle);
+    // Asks the window manager to make it the active window (source: an application).
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(d, False);
     return window;
 }
@@ -263,67 +395,36 @@ bool HostScreen::capture(WindowId window, int& width, int& height, std::vector<s
 HostScreen::WindowId HostScreen::findWindowTitled(const std::string& title)
 {
     Display* d = asDisplay(display);
-    const IgnoredErrors ignored(d);
-    const ServerGrab grab(d);
-    return findViewable(d, DefaultRootWindow(d), titleSearchDepth,
-                        [&](Window window) { return hasTitle(d, window, title) && isOwnWindow(d, window); });
+    const auto titled = [&](Window window) { return titleOf(d, window) == title && isOwnWindow(d, window); };
+    return askAboutWindows(d,
+                           [&] { return findViewable(d, DefaultRootWindow(d), titleSearchDepth, titled); });
 }
 
 void HostScreen::askToClose(WindowId window)
 {
     Display* d = asDisplay(display);
-    // The window may have gone since it was found.
-    const IgnoredErrors ignored(d);
-    const ServerGrab grab(d);
-    if (findViewable(d, DefaultRootWindow(d), titleSearchDepth, [window](Window w) { return w == window; }) ==
-        0)
-        return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &event);
+    askAboutWindows(d, [&] { requestClose(d, window); });
 }
 
 void HostScreen::click(WindowId window, int x, int y)
 {
     Display* d = asDisplay(display);
-    Window target = window;
-    int targetX = x;
-    int targetY = y;
-    Window unused = 0;
-    for (;;)
-    {
-        Window child = 0;
-        int sameX = 0;
-        int sameY = 0;
-        if (!XTranslateCoordinates(d, target, target, targetX, targetY, &sameX, &sameY, &child) || child == 0)
-            break;
-        XTranslateCoordinates(d, target, child, targetX, targetY, &targetX, &targetY, &unused);
-        target = child;
-    }
-    int rootX = 0;
-    int rootY = 0;
-    XTranslateCoordinates(d, target, DefaultRootWindow(d), targetX, targetY, &rootX, &rootY, &unused);
-    for (const int type : {ButtonPress, ButtonRelease})
-    {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.window = target;
-        event.xbutton.root = DefaultRootWindow(d);
-        event.xbutton.x = targetX;
-        event.xbutton.y = targetY;
-        event.xbutton.x_root = rootX;
-        event.xbutton.y_root = rootY;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        event.xbutton.button = Button1;
-        event.xbutton.same_screen = True;
-        XSendEvent(d, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-    XSync(d, False);
+    askAboutWindows(d, [&] { sendClick(d, window, x, y); });
+}
+
+std::optional<HostScreen::Stacking> HostScreen::stackingWith(WindowId window)
+{
+    Display* d = asDisplay(display);
+    return askAboutWindows(
+        d,
+        [&]() -> std::optional<Stacking>
+        {
+            const auto stacked = stackedWindows(d);
+            if (std::find(stacked.begin(), stacked.end(), window) == stacked.end())
+                return std::nullopt;
+            const Window focused = focusedStackedWindow(d, stacked);
+            return Stacking{titleOf(d, stacked.back()), focused != 0 ? titleOf(d, focused) : ""};
+        });
 }
 
 void HostScreen::releaseFocus()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AnswerOnce.h"
+#include "dialogs/AnswerOnce.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,8 +27,8 @@ public:
                         Pick pick, std::function<void(const juce::File&)> done);
     ~ModelessFileChooser() override;
 
-    // Puts the chooser on the desktop, centred on the screen, and asks the window manager to bring it to
-    // the front; like ModelessAlert, it does not take the X input focus itself.
+    // Puts the chooser on the desktop, centred on the screen, in front and kept above other programs'
+    // windows; like ModelessAlert, it does not take the X input focus itself.
     void show();
 
     // The window manager's close and the window's own close button: the user cancelled.

@@ -1,4 +1,6 @@
-#include "editor/OwnedAlerts.h"
+#include "dialogs/OwnedAlerts.h"
+
+#include "dialogs/PromptWindow.h"
 
 void OwnedAlerts::show(const juce::String& title, const juce::String& message)
 {
@@ -6,4 +8,10 @@ void OwnedAlerts::show(const juce::String& title, const juce::String& message)
     auto alert = std::make_unique<ModelessAlert>(title, message, [this, id] { alerts.erase(id); });
     alert->show();
     alerts.emplace(id, std::move(alert));
+}
+
+void OwnedAlerts::bringToFront()
+{
+    for (auto& [id, alert] : alerts)
+        raisePrompt(*alert);
 }

@@ -1,4 +1,6 @@
-#include "editor/ModelessAlert.h"
+#include "dialogs/ModelessAlert.h"
+
+#include "dialogs/PromptWindow.h"
 
 ModelessAlert::ModelessAlert(const juce::String& title, const juce::String& message,
                              std::function<void()> dismissed)
@@ -13,10 +15,7 @@ ModelessAlert::ModelessAlert(const juce::String& title, const juce::String& mess
 
 void ModelessAlert::show()
 {
-    addToDesktop(getDesktopWindowStyleFlags());
-    centreAroundComponent(nullptr, getWidth(), getHeight());
-    setVisible(true);
-    toFront(false);
+    showPrompt(*this, getWidth(), getHeight());
 }
 
 void ModelessAlert::userTriedToCloseWindow()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AnswerOnce.h"
+#include "dialogs/AnswerOnce.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,10 +16,10 @@ class ModelessAlert final : public juce::AlertWindow
 public:
     ModelessAlert(const juce::String& title, const juce::String& message, std::function<void()> dismissed);
 
-    // Puts the alert on the desktop, centred on the screen, and asks the window manager to bring it to
-    // the front, which focuses it as any new window. It does not take the X input focus itself: every
-    // other program's window that checks its focus would then ask the X server about this window, which
-    // may be gone by the time it asks (an error that ends many hosts).
+    // Puts the alert on the desktop, centred on the screen, in front and kept above other programs'
+    // windows (see showPrompt). It does not take the X input focus itself: every other program's window
+    // that checks its focus would then ask the X server about this window, which may be gone by the
+    // time it asks (an error that ends many hosts).
     void show();
 
     void userTriedToCloseWindow() override;

@@ -1,4 +1,6 @@
-#include "editor/ModelessFileChooser.h"
+#include "dialogs/ModelessFileChooser.h"
+
+#include "dialogs/PromptWindow.h"
 
 namespace
 {
@@ -95,10 +97,7 @@ ModelessFileChooser::~ModelessFileChooser()
 
 void ModelessFileChooser::show()
 {
-    addToDesktop();
-    centreWithSize(defaultWidth, defaultHeight);
-    setVisible(true);
-    toFront(false);
+    showPrompt(*this, defaultWidth, defaultHeight);
 }
 
 void ModelessFileChooser::closeButtonPressed()
