@@ -9,42 +9,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <new>
-#include <vector>
 
 namespace
 {
 static_assert(std::atomic_ref<std::int16_t>::is_always_lock_free &&
               std::atomic_ref<float>::is_always_lock_free);
 
-// The calling thread's room for one block of `values` samples, grown as needed; null when the memory
-// cannot be had. A refill reads its block here first: the file reader and the loop layout write the
-// block in several passes, which the audio thread must never see half done or read at the same time.
-template <typename Sample> Sample* refillScratch(std::size_t values)
-{
-    thread_local std::vector<Sample> scratch;
-    if (scratch.size() < values)
-    {
-        try
-        {
-            scratch.resize(values);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return nullptr;
-        }
-    }
-    return scratch.data();
-}
-
-// Reads the block from `position` into the scratch, then hands it to the half value by value with the
-// relaxed atomic stores the audio thread's reads pair with. Returns the next file position.
+// Reads the block from `position` into the engine's refill scratch, then hands it to the half value
+// by value with the relaxed atomic stores the audio thread's reads pair with. Returns the next file
+// position.
 template <typename Sample>
 std::uint64_t readBlockInto(MZone& source, std::uint64_t position, Sample* half, std::int32_t halfLength)
 {
     const auto values =
         static_cast<std::size_t>(halfLength) * static_cast<std::size_t>(source.getNumChannels());
-    Sample* block = refillScratch<Sample>(values);
+    Sample* block = source.getInstrument().getRefillScratch().room<Sample>(values);
     if (block == nullptr)
         return position; // the half keeps what it holds, as a late refill would
     const std::uint64_t next = source.streamRead(position, block);

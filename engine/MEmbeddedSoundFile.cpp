@@ -82,8 +82,9 @@ std::uint64_t MEmbeddedSoundFile::readFloat(float* destination, std::uint64_t fr
     if (header.sampleFormat != embedded_sample::int16Format)
         return 0;
 
-    // 16-bit records are scaled by 2^-15 on the way, through this thread's conversion buffer.
-    auto* buffer = static_cast<std::int16_t*>(sound_file::conversionBufferForThisThread());
+    // 16-bit records are scaled by 2^-15 on the way, through this thread's conversion area.
+    const sound_file::ConversionArea area;
+    auto* buffer = static_cast<std::int16_t*>(area.data());
     if (buffer == nullptr)
         return 0;
     const std::size_t channels = static_cast<std::size_t>(header.numChannels);

@@ -237,9 +237,12 @@ void MInstrument::buildVoicesHeld()
     deleteVoicesHeld();
 
     const std::int32_t count = relaxedLoad(params.voiceCount);
+    const bool streaming = relaxedLoad(params.streamingEnabled) != 0;
+    // One block of the halves' length and sample type.
+    refillScratch.allocate(streaming && count >= 1 ? relaxedLoad(params.streamBufferLength) : 0,
+                           relaxedLoad(params.stream16Bit) != 0 ? sizeof(std::int16_t) : sizeof(float));
     if (count < 1)
         return;
-    const bool streaming = relaxedLoad(params.streamingEnabled) != 0;
     voices.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
     {

@@ -8,6 +8,7 @@
 #include "engine/MMidiEvent.h"
 #include "engine/PackedStringList.h"
 #include "engine/PublishedBiquadDesign.h"
+#include "engine/RefillScratch.h"
 #include "engine/RelaxedAccess.h"
 #include "engine/ZRKDelegate.h"
 #include "engine/ZRKThreadClient.h"
@@ -125,6 +126,9 @@ public:
     // Any thread; the pool changes only while processing is suspended.
     int getNumVoices() const { return static_cast<int>(voices.size()); }
     MVoice* getVoice(int index) const;
+    // Streaming thread serving this engine (service lock held), or the rendering thread serving
+    // refills in step: the room the streaming voices' refills read their blocks into.
+    RefillScratch& getRefillScratch() { return refillScratch; }
     // Any thread that may stop voices (audio; message for panic; job during a load): every active
     // voice drops its queued note and stops at once; an idle voice drops a note waiting to start.
     void stopAllVoices();
@@ -293,6 +297,7 @@ private:
 
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
+    RefillScratch refillScratch;
 
     // MIDI queue and controller state, used by the event processing.
     std::vector<MMidiEvent> eventQueue = makeEventBuffer();

@@ -9,6 +9,7 @@
 #include "engine/NonFiniteFields.h"
 #include "engine/RelaxedAccess.h"
 #include "engine/SamplePath.h"
+#include "engine/SoundFileConversionBuffer.h"
 #include "engine/RecordFloatRanges.h"
 #include "platform/EngineClock.h"
 
@@ -303,6 +304,9 @@ bool MInstrument::loadInstrument(const std::string& path)
     clearHeld();
     resetControllers();
 
+    // The load's own conversion area for the samples it reads.
+    sound_file::ConversionBuffer conversion;
+    const sound_file::LentConversionBuffer lent(conversion);
     InstrumentFileInput input(file.get());
     InstrumentLoader loader(*this, input, path);
     bool loaded = false;

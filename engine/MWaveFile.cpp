@@ -299,7 +299,8 @@ std::uint64_t MWaveFile::readThroughConversionBuffer(Sample* destination, std::u
 {
     if (!opened || destination == nullptr)
         return 0;
-    auto* buffer = static_cast<std::uint8_t*>(sound_file::conversionBufferForThisThread());
+    const sound_file::ConversionArea area;
+    auto* buffer = static_cast<std::uint8_t*>(area.data());
     if (buffer == nullptr)
         return 0;
     const std::uint64_t framesPerChunk = sound_file::conversionBufferBytes / layout.blockAlign;

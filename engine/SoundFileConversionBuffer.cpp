@@ -1,6 +1,5 @@
 #include "SoundFileConversionBuffer.h"
 
-#include <memory>
 #include <new>
 
 namespace sound_file
@@ -8,18 +7,33 @@ namespace sound_file
 
 namespace
 {
-struct StorageDeleter
-{
-    void operator()(void* storage) const noexcept { ::operator delete(storage); }
-};
+// The calling thread's lent area. A plain pointer: nothing to destroy when the thread ends.
+thread_local void* lentToThisThread = nullptr;
 } // namespace
 
-void* conversionBufferForThisThread() noexcept
+ConversionBuffer::ConversionBuffer() noexcept : storage(::operator new(conversionBufferBytes, std::nothrow))
 {
-    thread_local std::unique_ptr<void, StorageDeleter> buffer;
-    if (buffer == nullptr)
-        buffer.reset(::operator new(conversionBufferBytes, std::nothrow));
-    return buffer.get();
+}
+
+void ConversionBuffer::Release::operator()(void* memory) const noexcept
+{
+    ::operator delete(memory);
+}
+
+LentConversionBuffer::LentConversionBuffer(ConversionBuffer& buffer) noexcept : previous(lentToThisThread)
+{
+    lentToThisThread = buffer.data();
+}
+
+LentConversionBuffer::~LentConversionBuffer()
+{
+    lentToThisThread = previous;
+}
+
+ConversionArea::ConversionArea() noexcept : area(lentToThisThread)
+{
+    if (area == nullptr)
+        area = own.emplace().data();
 }
 
 } // namespace sound_file

@@ -26,6 +26,8 @@ struct StreamingState
     std::mutex lifecycleMutex;
     std::thread thread;
     std::unique_ptr<platform::CountingSemaphore> semaphore;
+    // The thread's conversion area for its refills, made before it starts and freed after it ended.
+    std::unique_ptr<sound_file::ConversionBuffer> conversion;
 
     std::atomic<platform::CountingSemaphore*> activeSemaphore{nullptr};
     std::atomic<bool> stopRequested{false};
@@ -46,11 +48,10 @@ StreamingState& state()
     return *instance;
 }
 
-void streamThreadProc(platform::CountingSemaphore* semaphore)
+void streamThreadProc(platform::CountingSemaphore* semaphore, sound_file::ConversionBuffer* conversion)
 {
     auto& s = state();
-    // The thread's own conversion area, so that the first refill does not allocate it.
-    sound_file::conversionBufferForThisThread();
+    const sound_file::LentConversionBuffer lent(*conversion);
     while (!s.stopRequested.load(std::memory_order_acquire))
     {
         semaphore->wait();
@@ -76,7 +77,8 @@ void startStreamThread()
     s.stopRequested.store(false, std::memory_order_release);
     s.semaphore = std::make_unique<platform::CountingSemaphore>(0, 999);
     s.activeSemaphore.store(s.semaphore.get(), std::memory_order_release);
-    s.thread = std::thread(streamThreadProc, s.semaphore.get());
+    s.conversion = std::make_unique<sound_file::ConversionBuffer>();
+    s.thread = std::thread(streamThreadProc, s.semaphore.get(), s.conversion.get());
     s.running.store(true, std::memory_order_release);
     s.startCount.fetch_add(1, std::memory_order_acq_rel);
     fillPitchAndGainTables();
@@ -103,6 +105,7 @@ void stopStreamThread()
     s.running.store(false, std::memory_order_release);
     s.activeSemaphore.store(nullptr, std::memory_order_release);
     s.semaphore.reset();
+    s.conversion.reset();
 }
 
 void registerThreadClient(ZRKThreadClient* client)

@@ -9,7 +9,8 @@ class MDSVoice;
 // The streaming thread: one per loaded module, shared by every engine instance of it. The first
 // engine starts it, the last stops it (stop flag, one wake-up, join; it is never killed), and a new
 // first engine starts it again. It sleeps on a counting semaphore (maximum 999 outstanding wake-ups)
-// and on each wake-up calls threadCallback of every registered client in order.
+// and on each wake-up calls threadCallback of every registered client in order. Its refills convert
+// samples through a conversion area made before the thread starts and freed after it has ended.
 //
 // Two locks: the client list and the instance count change under one lock that the thread also holds
 // while it walks the list; starting and stopping the thread are serialised by a separate lifecycle

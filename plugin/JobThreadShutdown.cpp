@@ -1,12 +1,14 @@
 #include "plugin/JobThreadShutdown.h"
 
+#include "platform/ThreadExit.h"
+
 #include <memory>
 #include <vector>
 
 namespace
 {
 // The last job of a worker: marks the worker's own thread to leave the pool's loop as soon as this
-// job has returned, so that no later job can start on it.
+// job has returned, so that no later job can start on it, and watches the thread's exit.
 class LeaveLoopJob : public juce::ThreadPoolJob
 {
 public:
@@ -15,13 +17,15 @@ public:
     JobStatus runJob() override
     {
         worker = juce::Thread::getCurrentThread();
+        exit.watchCallingThread();
         worker->signalThreadShouldExit();
         taken.signal();
         return jobHasFinished;
     }
 
-    // After `taken`: the worker that ran this job.
+    // After `taken`: the worker that ran this job, and its thread's exit.
     juce::Thread* worker = nullptr;
+    platform::ThreadExitWatch exit;
     juce::WaitableEvent taken;
 };
 } // namespace
@@ -38,9 +42,13 @@ void stopPoolThreads(juce::ThreadPool& pool)
         leaving.push_back(std::make_unique<LeaveLoopJob>());
         pool.addJob(leaving.back().get(), false);
     }
+    // JUCE counts a worker finished once its code has returned, before the thread's exit work; a
+    // module's threads ending together in that work can deadlock on Windows (the loader lock against
+    // the thread library's), so each worker is then waited for until it has left the system.
     for (const auto& job : leaving)
     {
         job->taken.wait(-1);
         job->worker->waitForThreadToExit(-1);
+        job->exit.waitForExit();
     }
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Windows stage of the tests: cross-builds the Windows plug-ins, the headless host, the demo tools
 # and the engine, effects and platform tests (build-windows/), then runs under Wine the test programs,
-# the check of the DLLs the binaries import, and both plug-in formats loaded by the Windows host, whose
-# report and renders must equal the Linux build's and whose editor must show what the Linux editor
-# shows (build/, whose host, plug-ins and demo tool are built here when missing). Wine runs headless on
-# a private Xvfb display, which the Linux editor uses too, with a Wine prefix inside build-windows/;
-# both are stopped when the script ends.
+# the check of the DLLs the binaries import, both plug-in formats created and destroyed many times by
+# several Windows hosts at once, and both formats loaded by the Windows host, whose report and renders
+# must equal the Linux build's and whose editor must show what the Linux editor shows (build/, whose
+# host, plug-ins and demo tool are built here when missing). Wine runs headless on a private Xvfb
+# display, which the Linux editor uses too, with a Wine prefix inside build-windows/; both are stopped
+# when the script ends.
 #
 #     JOBS=4 scripts/test-windows.sh     # alone; scripts/test.sh runs it after the Linux builds
 set -euo pipefail

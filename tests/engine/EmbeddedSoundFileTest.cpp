@@ -1,5 +1,6 @@
 #include "engine/MEmbeddedSoundFile.h"
 #include "engine/MWaveFile.h"
+#include "engine/SoundFileConversionBuffer.h"
 #include "platform/Files.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempFolder.h"
@@ -192,8 +193,8 @@ TEST_F(EmbeddedSoundFileTest, ReadsFloatRecordsAsFloatsOnly)
     EXPECT_EQ(sound.readInt16(ints, 2), 0u);
 }
 
-// Long 16-bit records read as floats go through the thread's conversion buffer in chunks, without
-// allocating once it exists.
+// Long 16-bit records read as floats go in chunks through the conversion area lent to the thread,
+// without allocating.
 TEST_F(EmbeddedSoundFileTest, LongFloatReadsOf16BitRecordsNeedNoAllocation)
 {
     Container c;
@@ -206,7 +207,8 @@ TEST_F(EmbeddedSoundFileTest, LongFloatReadsOf16BitRecordsNeedNoAllocation)
     MEmbeddedSoundFile sound;
     ASSERT_TRUE(sound.open("", container.get(), 100));
     std::vector<float> floats(200000);
-    sound.readFloat(floats.data(), 1);
+    sound_file::ConversionBuffer buffer;
+    const sound_file::LentConversionBuffer lent(buffer);
 
     test_support::ScopedAllocationCounter counter;
     sound.seek(0);

@@ -1,9 +1,11 @@
 #include "tests/engine/StreamingFixture.h"
 
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/InstrumentFileWriter.h"
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 using namespace streaming_test;
 
@@ -65,6 +67,30 @@ private:
     std::unique_ptr<MInstrument> engine;
     std::thread thread;
     std::atomic<bool> stopRequested{false};
+};
+
+// Counts the heap calls of every refill the streaming thread serves. Installed for its lifetime.
+class RefillAllocations : public RefillObserver
+{
+public:
+    RefillAllocations() { setRefillObserver(this); }
+    ~RefillAllocations() override { setRefillObserver(nullptr); }
+    RefillAllocations(const RefillAllocations&) = delete;
+    RefillAllocations& operator=(const RefillAllocations&) = delete;
+
+    void refillStarting(const MDSVoice& /*voice*/) override { counter.emplace(); }
+    void refillFinished(const MDSVoice& /*voice*/, std::uint64_t /*nanoseconds*/) override
+    {
+        allocations.fetch_add(counter->allocations());
+        counter.reset();
+        refills.fetch_add(1);
+    }
+
+    std::atomic<long> allocations{0};
+    std::atomic<int> refills{0};
+
+private:
+    std::optional<test_support::ScopedAllocationCounter> counter; // the streaming thread's
 };
 
 void waitForBlocks(const StreamingPlayer& player, int count)
@@ -173,4 +199,45 @@ TEST(StreamingService, LoadingOneEngineDoesNotStallAnotherOne)
     player.stop();
     EXPECT_FALSE(player.failed.load());
     EXPECT_GE(player.blocks.load(), blocksDuringLoads + 50);
+}
+
+// Refills allocate nothing, a note's first included: the block a refill reads into is the engine's,
+// made with its voices, and the conversion area through which float halves read 16-bit records is
+// the streaming thread's, made before it started.
+TEST(StreamingService, RefillsAllocateNothing)
+{
+    test_support::TempFolder folder{"streaming-allocations"};
+    for (const bool int16Halves : {true, false})
+    {
+        test_support::InstrumentFile file;
+        file.params.requestedStreamingEnabled = 1;
+        file.params.requestedStream16Bit = int16Halves ? 1 : 0;
+        file.params.requestedStreamBufferLength = 1024;
+        file.params.requestedVoiceCount = 2;
+        auto& group = file.addGroup("G");
+        group.record.active = 1;
+        std::vector<float> noise;
+        for (const std::int32_t value : noiseSamples(6000, 2))
+            noise.push_back(static_cast<float>(value) / 32768.0f);
+        auto record = test_support::SampleRecord::stereo(noise);
+        record.sampleFormat = 2;
+        auto& zone = group.addZone("noise", record).record;
+        zone.release = 0.0f;
+        zone.loopMode = 2;
+        zone.loopStart = 2000;
+        zone.loopEnd = 5000;
+        file.writeTo(folder / "embedded.zrk");
+
+        auto engine = makeEngine({true, int16Halves, 1024, 2});
+        ASSERT_TRUE(engine->loadInstrument((folder / "embedded.zrk").string()));
+        RefillAllocations counted;
+        engine->queueMidiMessage(0x90, 60, 127, 0);
+        for (int done = 0; done < 10 * 1024; done += 512)
+        {
+            render(*engine, 512);
+            ASSERT_TRUE(waitForRefills(*engine));
+        }
+        EXPECT_GE(counted.refills.load(), 8) << int16Halves;
+        EXPECT_EQ(counted.allocations.load(), 0) << int16Halves;
+    }
 }

@@ -1,4 +1,5 @@
 #include "engine/MWaveFile.h"
+#include "engine/SoundFileConversionBuffer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WavWriter.h"
@@ -367,7 +368,7 @@ TEST_F(WaveFileTest, FileNameIsTheTextAfterTheLastSeparator)
 // ---------------------------------------------------------------------------------------------
 // Threads and allocations
 
-// Conversions on two threads at once each use their own buffer and get their own file's values.
+// Conversions on two threads at once, each through the area lent to it, get their own file's values.
 TEST_F(WaveFileTest, ConversionBuffersArePerThread)
 {
     constexpr std::size_t frames = 90000; // more than one conversion chunk of 24-bit stereo
@@ -384,6 +385,8 @@ TEST_F(WaveFileTest, ConversionBuffersArePerThread)
     int mismatches[2] = {0, 0};
     auto reader = [&](int which)
     {
+        sound_file::ConversionBuffer buffer;
+        const sound_file::LentConversionBuffer lent(buffer);
         MWaveFile wave;
         if (!wave.open(paths[which], nullptr, 0))
         {
@@ -411,16 +414,17 @@ TEST_F(WaveFileTest, ConversionBuffersArePerThread)
     EXPECT_EQ(mismatches[1], 0);
 }
 
-// The streaming thread refills through these reads: after a thread's first conversion, reading
-// allocates nothing.
-TEST_F(WaveFileTest, ReadsAllocateNothingOnceTheThreadHasItsBuffer)
+// The streaming thread and a load read through the area their owner lent the thread: reads allocate
+// nothing.
+TEST_F(WaveFileTest, ReadsThroughALentConversionBufferAllocateNothing)
 {
     MWaveFile wave;
     ASSERT_TRUE(wave.open(
         write(WavBuilder().bits(24).channels(2).samples(std::vector<std::int32_t>(2000, 77))), nullptr, 0));
     std::vector<std::int16_t> ints(2000);
     std::vector<float> floats(2000);
-    wave.readFloat(floats.data(), 1); // sizes this thread's buffer
+    sound_file::ConversionBuffer buffer;
+    const sound_file::LentConversionBuffer lent(buffer);
 
     test_support::ScopedAllocationCounter counter;
     wave.seek(0);

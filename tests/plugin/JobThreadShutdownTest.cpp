@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -44,6 +48,66 @@ private:
     juce::WaitableEvent stopAsked;
 };
 
+// Holds a thread in its exit work: once the thread's own code has returned, its thread-local
+// destructors run, and the one this sets up waits until release() (or a safety limit of 30 s). Shows
+// whether a wait for the thread's end returns before the thread has really left the system.
+class ThreadExitHold
+{
+public:
+    ThreadExitHold() = default;
+    // The held thread's last touch is its unlock in holdExit: taking the lock orders it before the end.
+    ~ThreadExitHold() { std::lock_guard<std::mutex> lock(mutex); }
+    ThreadExitHold(const ThreadExitHold&) = delete;
+    ThreadExitHold& operator=(const ThreadExitHold&) = delete;
+
+    // On the thread to hold. The hold must outlive the thread.
+    void holdCallingThread() { holderOfThisThread().hold = this; }
+
+    // Waits until the held thread is in its exit work; false after 30 s.
+    bool waitUntilExiting()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [this] { return exiting; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    struct Holder
+    {
+        ThreadExitHold* hold = nullptr;
+        ~Holder()
+        {
+            if (hold != nullptr)
+                hold->holdExit();
+        }
+    };
+
+    static Holder& holderOfThisThread()
+    {
+        thread_local Holder holder;
+        return holder;
+    }
+
+    void holdExit()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        exiting = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool exiting = false;
+    bool released = false;
+};
+
 TEST(JobThreadShutdown, WaitsForTheRunningJobsToEndAndEveryWorkerToExit)
 {
     for (const int threads : {1, 3})
@@ -74,5 +138,28 @@ TEST(JobThreadShutdown, WaitsForTheRunningJobsToEndAndEveryWorkerToExit)
         EXPECT_EQ(pool.getNumJobs(), 0) << threads;
         EXPECT_EQ(queuedRuns.load(), 0) << threads;
     }
+}
+
+// JUCE counts a worker finished as its loop returns, before the thread's exit work (thread-local
+// destructors; on Windows also the modules' thread-exit calls, under the loader lock, where two of a
+// module's threads ending together can deadlock): the stop waits until the thread has left the system.
+TEST(JobThreadShutdown, ReturnsOnlyOnceEachWorkerHasLeftTheSystem)
+{
+    ThreadExitHold hold;
+    juce::ThreadPool pool(1);
+    juce::WaitableEvent held;
+    pool.addJob(
+        [&]
+        {
+            hold.holdCallingThread();
+            held.signal();
+        });
+    ASSERT_TRUE(held.wait(30000));
+
+    auto stopped = std::async(std::launch::async, [&] { stopPoolThreads(pool); });
+    ASSERT_TRUE(hold.waitUntilExiting());
+    EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    hold.release();
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 } // namespace
