@@ -27,8 +27,6 @@ public:
     void waitForExit();
 
 private:
-    void forget();
-
     std::uintptr_t thread = 0; // Windows: a handle of the thread; Linux: its kernel thread id
 };
 

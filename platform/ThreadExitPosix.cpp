@@ -28,9 +28,4 @@ void ThreadExitWatch::waitForExit()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void ThreadExitWatch::forget()
-{
-    thread = 0;
-}
-
 } // namespace platform

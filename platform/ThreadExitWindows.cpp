@@ -4,15 +4,25 @@
 
 namespace platform
 {
+namespace
+{
+// Closes the watch's handle of the thread, if any.
+void closeHandleOf(std::uintptr_t& thread)
+{
+    if (thread != 0)
+        ::CloseHandle(reinterpret_cast<HANDLE>(thread));
+    thread = 0;
+}
+} // namespace
 
 ThreadExitWatch::~ThreadExitWatch()
 {
-    forget();
+    closeHandleOf(thread);
 }
 
 void ThreadExitWatch::watchCallingThread()
 {
-    forget();
+    closeHandleOf(thread);
     // A handle of our own, open until we close it, whatever the thread's creator does with its own.
     HANDLE handle = nullptr;
     if (::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &handle,
@@ -24,13 +34,6 @@ void ThreadExitWatch::waitForExit()
 {
     if (thread != 0)
         ::WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
-}
-
-void ThreadExitWatch::forget()
-{
-    if (thread != 0)
-        ::CloseHandle(reinterpret_cast<HANDLE>(thread));
-    thread = 0;
 }
 
 } // namespace platform

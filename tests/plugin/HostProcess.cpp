@@ -1,5 +1,6 @@
 #include "tests/plugin/HostProcess.h"
 
+#include "tests/plugin/ProgramArguments.h"
 #include "tests/plugin/UniqueTemporaryFolder.h"
 
 #include <juce_core/juce_core.h>
@@ -32,11 +33,7 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
 
     std::vector<std::string> argumentStore{SAMPLER_HOST_PATH};
     argumentStore.insert(argumentStore.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(argumentStore.size() + 1);
-    for (auto& argument : argumentStore)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    const auto argv = programArgumentsOf(argumentStore);
 
     // The host runs headless, as on a build server, unless it shows the editor: without a display the
     // plug-in shows no chooser or alert window (a bare X server without a window manager would make
@@ -59,11 +56,7 @@ HostRun runHost(const std::vector<std::string>& arguments, const std::string& ho
         environmentStore.push_back("DISPLAY=:none");
     environmentStore.push_back("HOME=" + home);
     environmentStore.insert(environmentStore.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    envp.reserve(environmentStore.size() + 1);
-    for (auto& entry : environmentStore)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    const auto envp = programArgumentsOf(environmentStore);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

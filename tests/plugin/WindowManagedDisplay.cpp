@@ -1,5 +1,6 @@
 #include "tests/plugin/WindowManagedDisplay.h"
 
+#include "tests/plugin/ProgramArguments.h"
 #include "tests/plugin/UniqueTemporaryFolder.h"
 
 #include <X11/Xatom.h>
@@ -59,15 +60,6 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& replace
     return entries;
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (auto& text : strings)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // Starts the program (found on PATH) with its standard streams on /dev/null and `passed`, when given,
 // as its descriptor 3. It is sent SIGTERM should this thread end first, so that a test process that
 // dies leaves no X server behind. -1 when it cannot start.
@@ -76,8 +68,8 @@ pid_t startProgram(std::vector<std::string> arguments, std::vector<std::string> 
     const auto path = findOnPath(arguments.front());
     if (path.empty())
         return -1;
-    auto argv = pointersTo(arguments);
-    auto envp = pointersTo(environment);
+    const auto argv = programArgumentsOf(arguments);
+    const auto envp = programArgumentsOf(environment);
     const int nowhere = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();

@@ -2,6 +2,8 @@
 // back from the window's device context (under Wine, the picture Wine puts on the X server).
 #include "tools/host/HostScreen.h"
 
+#include "platform/WideText.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -16,15 +18,6 @@ HWND asWindow(HostScreen::WindowId window)
     return reinterpret_cast<HWND>(window);
 }
 
-std::wstring wide(const std::string& text)
-{
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(), length);
-    return converted;
-}
-
 // The window's text as UTF-8; empty for no window.
 std::string titleOf(HWND window)
 {
@@ -32,21 +25,16 @@ std::string titleOf(HWND window)
         return {};
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string converted(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(), length,
-                        nullptr, nullptr);
-    return converted;
+    return platform::toUtf8(text);
 }
 
 // A popup window (no frame: its client area is the whole window) of the host's own, shown, and made the
 // active window when `activate` says so.
 HWND showPlainWindow(int width, int height, const char* title, bool activate)
 {
-    const HWND window =
-        CreateWindowExW(0, windowClassName, wide(title).c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0, width,
-                        height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const std::wstring text = platform::toWide(title).value_or(std::wstring());
+    const HWND window = CreateWindowExW(0, windowClassName, text.c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                                        width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window != nullptr)
         ShowWindow(window, activate ? SW_SHOW : SW_SHOWNOACTIVATE);
     return window;
